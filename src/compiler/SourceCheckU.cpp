@@ -90,6 +90,7 @@ TSongLength SongLength(const TSourceMap& song) {
   return length;
 }
 
+#ifdef PELORUND_HAVE_CHECK_RUNNER
 TCheckRunner::TCheckRunner(TDeliver deliver, std::string chordIni)
     : deliver_(std::move(deliver)), chordIni_(std::move(chordIni)), thread_([this](std::stop_token stop) { Work(stop); }) {}
 
@@ -130,3 +131,4 @@ void TCheckRunner::Work(std::stop_token stop) {
     if (outcome.State != TCheckState::Cancelled && !cancelRunning_ && !stop.stop_requested()) deliver_(std::move(outcome));
   }
 }
+#endif

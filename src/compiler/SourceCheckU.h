@@ -3,21 +3,27 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "common/DocumentEncoding.h"
 #include "compiler/SourceMapU.h"
+
+// The check thread needs std::jthread; a toolchain without it (WebAssembly) runs CheckSource on a
+// thread of its own choosing instead.
+#if __has_include(<stop_token>)
+#define PELORUND_HAVE_CHECK_RUNNER 1
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#endif
 
 /// One place a check marks: the text of a command (UTF-8 offsets of the checked text) and the
 /// log line about it (code page 932).
@@ -63,6 +69,7 @@ struct TSongLength {
 /// The length of a compiled song, its time with the player's tempo rules.
 TSongLength SongLength(const TSourceMap& song);
 
+#ifdef PELORUND_HAVE_CHECK_RUNNER
 /// Runs checks one at a time on a thread of its own. A newer request cancels the check that
 /// runs and replaces one that waits, so only the latest text is ever finished. Outcomes that were
 /// cancelled are not delivered; `deliver` is called on the runner's thread.
@@ -93,3 +100,4 @@ class TCheckRunner {
   std::atomic<bool> cancelRunning_{false};
   std::jthread thread_;  // last: starts once everything above exists
 };
+#endif
