@@ -5,7 +5,7 @@ import { EditorView, keymap } from '@codemirror/view';
 import { loadCore, type CheckResult, type CompileResult, type Core, type Encoding, type Song } from './core';
 import { createEditor, setFollow, setMarks, setText } from './editor';
 import { PianoRoll } from './pianoroll';
-import { Player, renderSong, wavFile } from './player';
+import { Player, kSampleRate, renderSong, wavFile } from './player';
 import { MidiOut } from './midiout';
 import { T } from './texts';
 
@@ -35,6 +35,8 @@ class Page {
   readonly player = new Player();
   readonly midiOut = new MidiOut();
   readonly roll: PianoRoll;
+  /// Offline rendering, for the WAV file and the tests.
+  readonly renderer = { renderSong, kSampleRate };
   document: DocumentInfo = { name: 'untitled.mml', encoding: 'cp932', lineEnd: '\r\n' };
   lastCheck: CheckResult | null = null;
   /// The song being played and the track whose commands the highlight follows.

@@ -71,7 +71,10 @@ export async function openPage(context, url) {
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
   page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(message.text());
+    // FluidSynth built for the web says so about the file functions it lacks; nothing else may.
+    if (message.type() === 'error' && !/^fluidsynth: error: function \w+ is a stub/.test(message.text())) {
+      problems.push(message.text());
+    }
   });
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]', { state: 'attached', timeout: 30_000 }).catch((error) => {
