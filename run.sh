@@ -44,6 +44,10 @@ say "rendering build/demo.wav with the built-in synthesizer"
 rendered=$(build/bin/pelorund-cli render examples/demo.mml -o build/demo.wav)
 echo "run.sh: wrote ${rendered}"
 
+say "building the browser edition into web/dist/"
+scripts/build-web.sh
+echo "run.sh: to open it, run scripts/serve-web.sh and open http://127.0.0.1:8080/ in a browser."
+
 say "looking for a device to play on"
 # The device list is the default device, every MIDI port, then the built-in synthesizer, which
 # needs an audio output (an ALSA playback device, or a PulseAudio or PipeWire server).

@@ -7,6 +7,8 @@
 #   build/       g++, RelWithDebInfo: the whole test suite
 #   build-asan/  clang with AddressSanitizer and UndefinedBehaviorSanitizer: the core and playback tests
 #   build-fuzz/  clang with libFuzzer: each fuzzer for PELORUND_FUZZ_SECONDS (30) over its seeds
+#   build-web/   emscripten: the browser edition (web/dist/) and its tests in headless Chromium,
+#                against build/bin/pelorund-cli
 # A failing stage does not stop the later ones; the script exits non-zero when any failed and
 # ends with the summary line of the main test run.
 set -euo pipefail
@@ -71,6 +73,13 @@ sanitizer_stage() {
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     ctest --test-dir build-asan -L 'core|playback' --output-on-failure -j"${jobs}" --no-tests=error
+}
+
+web_stage() {
+  say "building the browser edition (build-web/, web/dist/)"
+  scripts/build-web.sh
+  say "running the browser edition's tests (headless Chromium)"
+  (cd web && PELORUND_CLI="${PWD}/../build/bin/pelorund-cli" npm test --silent)
 }
 
 # Runs one fuzzer over a scratch copy of its seeds, so the repository's corpus stays as it is.
@@ -147,6 +156,7 @@ fi
 mkdir -p build
 rm -f "${main_log}"
 run_stage "tests (build/, g++)" main_stage
+run_stage "browser edition (build-web/, web/dist/)" web_stage
 
 if command -v clang++ >/dev/null 2>&1; then
   run_stage "core and playback tests under ASan+UBSan (build-asan/)" sanitizer_stage

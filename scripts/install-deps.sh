@@ -4,8 +4,10 @@
 #
 # Installs the Debian 12 packages the build, the tests and the programs need. Idempotent: only
 # missing packages are installed, all in one apt-get command (installing jackd2 on its own would
-# remove librtmidi-dev), and apt-get update runs only when something is missing.
+# remove librtmidi-dev), and apt-get update runs only when something is missing. Then the browser
+# edition's npm packages, exactly as web/package-lock.json names them (npm ci), when they changed.
 set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(
   # Build and tests
@@ -18,6 +20,8 @@ packages=(
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   # GUI and audio tests
   xvfb xauth imagemagick sox
+  # The browser edition: the core as WebAssembly, and the browser its tests drive
+  emscripten chromium
 )
 
 missing=()
@@ -29,8 +33,27 @@ for package in "${packages[@]}"; do
   fi
 done
 
+# The browser edition is built with Node.js and npm; a machine that has them (from any source) keeps them.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
+install_web_packages() {
+  local stamp=web/node_modules/.package-lock.json
+  if [[ -f "${stamp}" && ! web/package-lock.json -nt "${stamp}" ]]; then
+    echo "install-deps: web/node_modules is up to date with web/package-lock.json."
+    return 0
+  fi
+  echo "install-deps: installing the browser edition's npm packages (npm ci in web/)"
+  if ! (cd web && npm ci --no-audit --no-fund); then
+    echo "install-deps: 'npm ci' failed in web/; check the network and web/package-lock.json." >&2
+    return 1
+  fi
+}
+
 if ((${#missing[@]} == 0)); then
   echo "install-deps: nothing was missing (${#packages[@]} packages already installed)."
+  install_web_packages
   exit 0
 fi
 
@@ -65,3 +88,4 @@ if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
 fi
 
 echo "install-deps: installed ${missing[*]}"
+install_web_packages

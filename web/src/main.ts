@@ -44,7 +44,8 @@ class Page {
   private followTrack = -1;
   private followTimer = 0;
   // The check as you type: one request at a time, the newest text only.
-  private worker = new Worker(new URL('./check-worker.ts', import.meta.url), { type: 'module' });
+  readonly createCheckWorker = () => new Worker(new URL('./check-worker.ts', import.meta.url), { type: 'module' });
+  private worker = this.createCheckWorker();
   private checkTimer = 0;
   private checkGeneration = 0;
   private checkBusy = false;
