@@ -234,6 +234,51 @@ describe('importing a MIDI file', () => {
   }
 });
 
+describe('files', () => {
+  // Opened through the file chooser and saved with the page's own button: the same bytes come back.
+  const documents = [
+    ['a Shift-JIS example with CR LF', () => readFileSync(join(repoDir, 'examples', 'demo.mml')), 'シフトJIS'],
+    ['UTF-8 with LF', () => Buffer.from("%track1 o4 c d e 'ドレミ\n", 'utf8'), 'UTF-8'],
+    ['UTF-8 with a byte order mark', () => Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from("c d e '♪\r\n", 'utf8')]), 'UTF-8 BOM付き'],
+  ];
+  for (const [what, bytes, encodingName] of documents) {
+    test(`${what} is saved as it was read`, async () => {
+      const file = join(scratch, 'song.mml');
+      writeFileSync(file, bytes());
+      await page.setInputFiles('#file-input', file);
+      await page.waitForFunction((name) => document.getElementById('status-encoding').textContent === name, encodingName);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+      assert.equal(download.suggestedFilename(), 'song.mml');
+      assert.deepEqual(readFileSync(await download.path()), bytes());
+    });
+  }
+
+  test('a character Shift-JIS cannot hold is named by its place and nothing is saved', async () => {
+    await setEditorText('c d\ne 🎵 f');
+    await page.selectOption('#save-encoding', 'cp932');
+    let downloaded = false;
+    page.once('download', () => (downloaded = true));
+    await page.click('#save');
+    assert.equal(await page.textContent('#status-message'), 'シフトJISで表せない文字があります: 2 行 3 桁');
+    assert.equal(downloaded, false);
+  });
+});
+
+test('the page opens without a network once it was loaded', async () => {
+  const offline = await browser.context.newPage();
+  await offline.goto(server.url);
+  await offline.evaluate(() => navigator.serviceWorker.ready);
+  await browser.context.setOffline(true);
+  try {
+    await offline.reload();
+    await offline.waitForSelector('body[data-ready="true"]', { state: 'attached', timeout: 30_000 });
+    assert.equal(await offline.evaluate(() => window.pelorund.compile('c d e').ok), true);
+  } finally {
+    await browser.context.setOffline(false);
+    await offline.close();
+  }
+});
+
 test('the page with the demo, as a picture', async () => {
   mkdirSync(outputDir, { recursive: true });
   await page.evaluate(() => window.pelorundPage.openExample('demo.mml'));
