@@ -63,9 +63,11 @@ try {
     return {
       plain: time(() => core.compile(text)),
       withMap: time(() => core.compileSong(text).delete()),
+      check: time(() => core.check(text)),
     };
   }, bytes);
-  console.log(`compile ${largest} in the page (median of 30): ${ms(compile.plain)}; with the source map ${ms(compile.withMap)}`);
+  console.log(`compile ${largest} in the page (median of 30): ${ms(compile.plain)}; with the source map ` +
+    `${ms(compile.withMap)}; the check (as check_latency_bench's "check ms") ${ms(compile.check)}`);
 
   const source = generateSource(10_000);
   const check = await page.evaluate(async (text) => {

@@ -214,6 +214,23 @@ describe('sound', () => {
 });
 
 describe('importing a MIDI file', () => {
+  test('a file that is no SMF is refused with the reason, as by the CLI', async () => {
+    const file = join(scratch, 'not-midi.mid');
+    writeFileSync(file, 'RIFF....WAVEfmt ');
+    const cliRun = spawnSync(cli, ['import', file, '-o', '-'], { encoding: 'utf8' });
+    assert.equal(cliRun.status, 2);
+    const thrown = await page.evaluate(() => {
+      try {
+        window.pelorund.importSmf(new TextEncoder().encode('RIFF....WAVEfmt '));
+        return null;
+      } catch (error) {
+        return error.message;
+      }
+    });
+    assert.ok(thrown, 'no error was thrown');
+    assert.ok(cliRun.stderr.includes(thrown), `CLI: ${cliRun.stderr} page: ${thrown}`);
+  });
+
   const corpus = join(repoDir, '..', 'shared', 'corpus', 'midi');
   const files = ['mma-twinkle-lyrics.mid', 'mma-tempo.mid', 'csound-polyaft.mid'];
   const optionSets = [
