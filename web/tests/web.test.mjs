@@ -126,7 +126,7 @@ test('code page 932 converts as glibc iconv converts it, both ways', async () =>
 
 describe('the editor', () => {
   test('typing an error underlines its command with the message; fixing it clears the mark', async () => {
-    await setEditorText('%TRACK1 o4 l8\nc d e f\n');
+    await setEditorText("%TRACK1 o4 l8 'メロディー\nc d e f\n");
     await page.waitForFunction(() => window.pelorundPage.lastCheck?.state === 'ok', null, { timeout: 10_000 });
     const view = '#editor .cm-content';
     await page.click(view);
@@ -147,21 +147,22 @@ describe('the editor', () => {
     for (let i = 0; i < 4; i++) await page.keyboard.press('Backspace');
     await page.waitForFunction(() => window.pelorundPage.lastCheck?.state === 'ok', null, { timeout: 10_000 });
     assert.equal(await page.$('.mml-error'), null);
-    assert.equal(await page.evaluate(() => window.pelorundPage.text()), '%TRACK1 o4 l8\nc d e f\ng');
+    assert.equal(await page.evaluate(() => window.pelorundPage.text()), "%TRACK1 o4 l8 'メロディー\nc d e f\ng");
     assert.match(await page.textContent('#status-length'), /^長さ 0 小節 2 拍/); // five eighths
   });
 
   test('the colouring gives each token its kind from the core', async () => {
-    await setEditorText("%TRACK1 o4 c(M7) 'comment\n{ brace\nstill } d");
+    // A character outside the Basic Multilingual Plane takes two UTF-16 units but is one character.
+    await setEditorText("%TRACK1 o4 c(M7) '🎵comment\n{ brace\nstill } d");
     const kinds = await page.$$eval('.cm-line span[class^="mml-"]', (spans) => spans.map((s) => `${s.className}:${s.textContent}`));
-    assert.ok(kinds.includes("mml-comment:'comment"), kinds.join(' '));
+    assert.ok(kinds.includes("mml-comment:'🎵comment"), kinds.join(' '));
     assert.ok(kinds.some((k) => k.startsWith('mml-chord:')), kinds.join(' '));
     // The brace comment runs over the line break.
     assert.ok(kinds.some((k) => k.startsWith('mml-brace:') && k.includes('still')), kinds.join(' '));
   });
 
   test('the follow highlight moves to the command sounding at a tick', async () => {
-    const source = '%TRACK1 l8 c4 d e f2\n%TRACK2 o3 g1\n';
+    const source = "'旋律と低音\n%TRACK1 l8 c4 d e f2\n%TRACK2 o3 g1\n";
     await setEditorText(source);
     const followed = await page.evaluate((text) => {
       const app = window.pelorundPage;
@@ -269,6 +270,23 @@ describe('files', () => {
       assert.deepEqual(readFileSync(await download.path()), bytes());
     });
   }
+
+  test('the SMF and WAV downloads of the demo', async () => {
+    await page.evaluate(() => window.pelorundPage.openExample('demo.mml'));
+    const [smf] = await Promise.all([page.waitForEvent('download'), page.click('#download-smf')]);
+    assert.equal(smf.suggestedFilename(), 'demo.mid');
+    assert.deepEqual(readFileSync(await smf.path()), cliCompile(join(repoDir, 'examples', 'demo.mml')).smf);
+
+    const [wav] = await Promise.all([page.waitForEvent('download', { timeout: 60_000 }), page.click('#download-wav')]);
+    assert.equal(wav.suggestedFilename(), 'demo.wav');
+    const bytes = readFileSync(await wav.path());
+    assert.equal(bytes.toString('latin1', 0, 4), 'RIFF');
+    assert.equal(bytes.toString('latin1', 8, 16), 'WAVEfmt ');
+    assert.equal(bytes.readUInt32LE(24), 44100);
+    const seconds = bytes.readUInt32LE(40) / 4 / 44100;
+    // The song lasts 16 s (8 bars at 120); the file adds two seconds for the release.
+    assert.ok(seconds > 16 && seconds < 23, `${seconds} s`);
+  });
 
   test('a character Shift-JIS cannot hold is named by its place and nothing is saved', async () => {
     await setEditorText('c d\ne 🎵 f');
