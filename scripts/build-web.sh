@@ -10,7 +10,11 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # Debian's emcc runs its JavaScript optimizer with the system Node.js, which finds its modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-emcmake cmake -S . -B build-web -G Ninja \
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+emcmake cmake -S . -B build-web -G Ninja "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=Release \
   -DPELORUND_TESTS=OFF -DPELORUND_BENCH=OFF -DPELORUND_SANITIZE=OFF -DPELORUND_FUZZ=OFF \
   -DPELORUND_CORE_ONLY=ON >/dev/null

@@ -31,7 +31,8 @@ export function smfMessages(smf: Uint8Array): TimedMessage[] {
       else status = running;
       if (status === 0xff) {
         p++; // type
-        p += varLen();
+        const size = varLen(); // read before p is added to: varLen moves p
+        p += size;
       } else if (status === 0xf0 || status === 0xf7) {
         const size = varLen();
         messages.push({ tick, data: [0xf0, ...smf.subarray(p, p + size)].slice(status === 0xf7 ? 1 : 0) });
@@ -51,6 +52,7 @@ export function smfMessages(smf: Uint8Array): TimedMessage[] {
 }
 
 export class MidiOut {
+  static readonly messagesOf = smfMessages;
   private access?: MIDIAccess;
   private select?: HTMLSelectElement;
   private timer = 0;

@@ -179,6 +179,32 @@ describe('the editor', () => {
   });
 });
 
+test('the messages sent to a MIDI port are those of the file, at their ticks', async () => {
+  const file = join(repoDir, 'examples', 'chiptune-adventure.mml');
+  const smf = cliCompile(file).smf;
+  // Debian's own python3 reads the file with mido: absolute ticks, channel and system-exclusive messages.
+  const reader = `
+import sys, mido
+out = []
+for track in mido.MidiFile(sys.argv[1]).tracks:
+    tick = 0
+    for message in track:
+        tick += message.time
+        if not message.is_meta:
+            out.append([tick] + message.bytes())
+print(sorted(out))`;
+  const expected = JSON.parse(execFileSync('/usr/bin/python3', ['-c', reader, join(scratch, 'cli.mid')], { encoding: 'utf8' }));
+  const got = await page.evaluate((data) => {
+    const messages = window.pelorundPage.midiOut.constructor.messagesOf(new Uint8Array(data));
+    return messages.map((m) => [m.tick, ...m.data]).sort((a, b) => {
+      for (let i = 0; i < Math.min(a.length, b.length); i++) if (a[i] !== b[i]) return a[i] - b[i];
+      return a.length - b.length;
+    });
+  }, [...smf]);
+  assert.ok(expected.length > 100);
+  assert.deepEqual(got, expected);
+});
+
 describe('sound', () => {
   test('the demo renders sound where its notes sound', async () => {
     const levels = await page.evaluate(async () => {
