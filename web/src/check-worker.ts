@@ -1,6 +1,6 @@
 // The check as you type, off the page's thread: compiles each text it is sent (nothing is
-// written) and answers with the first error, the warnings and the song's length. The page sends
-// a new text only after the answer to the last one, so a check never queues behind stale ones.
+// written) and answers with the first error, the warnings and the song's length. A check that a
+// newer text overtakes is stopped by the page, which ends this worker and starts another.
 import { loadCore } from './core';
 
 export interface CheckRequest { generation: number; text: string }

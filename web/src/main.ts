@@ -45,11 +45,10 @@ class Page {
   private followTimer = 0;
   // The check as you type: one request at a time, the newest text only.
   readonly createCheckWorker = () => new Worker(new URL('./check-worker.ts', import.meta.url), { type: 'module' });
-  private worker = this.createCheckWorker();
+  private worker = this.startCheckWorker();
   private checkTimer = 0;
   private checkGeneration = 0;
   private checkBusy = false;
-  private checkWaiting = false;
   /// performance.now() when the last check's answer was shown.
   checkShownAt = 0;
 
@@ -63,7 +62,6 @@ class Page {
     ]);
     this.view = createEditor($('editor'), core, () => this.scheduleCheck(), keys);
     this.roll = new PianoRoll($<HTMLCanvasElement>('roll'), (offset) => this.jumpTo(offset));
-    this.worker.onmessage = (event: MessageEvent<{ generation: number; result: CheckResult }>) => this.showCheck(event.data);
     this.wire();
   }
 
@@ -86,18 +84,23 @@ class Page {
 
   private sendCheck(): void {
     if (this.checkBusy) {
-      this.checkWaiting = true;
-      return;
+      // A newer text cancels the check that runs: its worker goes, a fresh one takes the text.
+      this.worker.terminate();
+      this.worker = this.startCheckWorker();
     }
     this.checkBusy = true;
-    this.checkWaiting = false;
     this.worker.postMessage({ generation: ++this.checkGeneration, text: this.text() });
   }
 
+  private startCheckWorker(): Worker {
+    const worker = this.createCheckWorker();
+    worker.onmessage = (event: MessageEvent<{ generation: number; result: CheckResult }>) => this.showCheck(event.data);
+    return worker;
+  }
+
   private showCheck({ generation, result }: { generation: number; result: CheckResult }): void {
-    this.checkBusy = false;
-    if (this.checkWaiting) return this.sendCheck(); // the text changed meanwhile: that answer is stale
     if (generation !== this.checkGeneration) return;
+    this.checkBusy = false;
     this.lastCheck = result;
     const error = result.state === 'ok' ? null : result.error;
     if (error && result.state === 'unencodable') error.message = T.unencodable(error.row ?? 0, error.column ?? 0);

@@ -151,6 +151,18 @@ describe('the editor', () => {
     assert.match(await page.textContent('#status-length'), /^長さ 0 小節 2 拍/); // five eighths
   });
 
+  test('a newer text overtakes a check that runs long', async () => {
+    // This source runs the compiler up to its command limit: seconds of work.
+    await setEditorText('[ [ r64 ]10000 ]10000');
+    await page.waitForTimeout(500); // past the pause: its check runs now
+    const started = await page.evaluate(() => performance.now());
+    await setEditorText('c d\n@zz');
+    await page.waitForFunction(() => window.pelorundPage.lastCheck?.error?.message.includes('@zz'), null, { timeout: 30_000 });
+    const shown = await page.evaluate(() => performance.now());
+    console.log(`# the newer text's check shown ${(shown - started).toFixed(0)} ms after it was set`);
+    assert.equal(await page.textContent('.mml-error'), '@zz');
+  });
+
   test('the colouring gives each token its kind from the core', async () => {
     // A character outside the Basic Multilingual Plane takes two UTF-16 units but is one character.
     await setEditorText("%TRACK1 o4 c(M7) '🎵comment\n{ brace\nstill } d");
