@@ -49,8 +49,8 @@ export class Player {
     this.stop();
     await synth.resetPlayer();
     await synth.addSMFDataToPlayer(smf.slice().buffer);
-    await synth.playPlayer();
     if (fromTick > 0) synth.seekPlayer(fromTick);
+    await synth.playPlayer();
     this.playing = true;
     synth.waitForPlayerStopped().then(() => {
       this.playing = false;

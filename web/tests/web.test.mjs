@@ -250,6 +250,25 @@ describe('sound', () => {
     await page.waitForFunction(() => window.pelorundPage.player.level() < 1e-4, null, { timeout: 5_000, polling: 50 });
     assert.equal(await page.evaluate(() => window.pelorundPage.player.playing), false);
   });
+
+  test('play from the caret starts at the command under it', async () => {
+    await page.evaluate(() => window.pelorundPage.openExample('demo.mml'));
+    const expected = await page.evaluate(() => {
+      const app = window.pelorundPage;
+      const caret = app.text().indexOf('a4 g f e4 d4'); // the fifth bar of the melody
+      app.view.dispatch({ selection: { anchor: caret } });
+      const song = app.core.compileSong(app.text());
+      const tick = song.tickAt(caret);
+      song.delete();
+      return tick;
+    });
+    assert.equal(expected, 4 * 192);
+    await page.click('#play-caret');
+    await page.waitForFunction(() => window.pelorundPage.player.level() > 0.005, null, { timeout: 15_000, polling: 50 });
+    const tick = await page.evaluate(() => window.pelorundPage.player.tick());
+    await page.click('#stop');
+    assert.ok(tick >= expected, `playing at tick ${tick}`);
+  });
 });
 
 describe('importing a MIDI file', () => {
