@@ -376,6 +376,13 @@ test('the page with the demo, as a picture', async () => {
   await page.evaluate(() => window.pelorundPage.openExample('demo.mml'));
   await page.click('#roll-toggle');
   await page.waitForFunction(() => window.pelorundPage.lastCheck?.state === 'ok');
+  // As while playing: the melody's command at the middle of the fifth bar is highlighted.
+  await page.evaluate(() => {
+    const app = window.pelorundPage;
+    const song = app.core.compileSong(app.text());
+    app.follow(song, song.trackAt(app.text().indexOf('a4 g f e4 d4')));
+    app.showPosition(4 * 192 + 72);
+  });
   const file = join(outputDir, 'page.png');
   await page.screenshot({ path: file });
   console.log(`# screenshot: ${file}`);
