@@ -184,8 +184,7 @@ class Page {
     $('position-text').textContent = `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
     this.roll.setPosition(tick);
     const span = this.followTrack >= 0 ? this.song.spanAt(this.followTrack, tick) : null;
-    this.view.dispatch({ effects: setFollow.of(span), ...(span ? { selection: undefined } : {}) });
-    if (span) this.view.dispatch({ effects: EditorView.scrollIntoView(span.from, { y: 'nearest' }) });
+    this.view.dispatch({ effects: span ? [setFollow.of(span), EditorView.scrollIntoView(span.from, { y: 'nearest' })] : setFollow.of(null) });
   }
 
   /// Follows `track` from now on without playing (for the piano roll and tests).
