@@ -20,52 +20,6 @@ constexpr size_t kMaxTextBytes = 255;  // what a meta event's Text keeps
 // and F7 included.
 constexpr size_t kMaxExclusiveBytes = 252;  // after F0, the closing F7 included
 
-uint32_t BigEndian(std::string_view bytes, size_t pos, size_t count) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < count; ++i) value = (value << 8) | static_cast<uint8_t>(bytes[pos + i]);
-  return value;
-}
-
-/// Reads forward through the file's bytes; every read fails cleanly at the end of the data.
-class TByteReader {
- public:
-  TByteReader(std::string_view bytes, size_t& pos) : bytes_(bytes), pos_(pos) {}
-
-  bool Byte(uint8_t& value) {
-    if (pos_ >= bytes_.size()) return false;
-    value = static_cast<uint8_t>(bytes_[pos_++]);
-    return true;
-  }
-  void StepBack() { --pos_; }
-  /// A variable-length quantity of any number of bytes, kept to 32 bits.
-  bool VarLen(uint32_t& value) {
-    value = 0;
-    uint8_t b = 0;
-    do {
-      if (!Byte(b)) return false;
-      value = (value << 7) | (b & 0x7Fu);
-    } while ((b & 0x80u) != 0);
-    return true;
-  }
-  bool Take(size_t count, std::string_view& out) {
-    if (count > bytes_.size() - pos_) {
-      pos_ = bytes_.size();
-      return false;
-    }
-    out = bytes_.substr(pos_, count);
-    pos_ += count;
-    return true;
-  }
-  bool Skip(size_t count) {
-    std::string_view ignored;
-    return Take(count, ignored);
-  }
-
- private:
-  std::string_view bytes_;
-  size_t& pos_;
-};
-
 std::unique_ptr<TMmlEvent> MakeEvent(TMmlKind kind) {
   switch (kind) {
     case TMmlKind::Dummy:
@@ -115,6 +69,10 @@ TMmlKind ControllerKind(uint8_t controller) {
     default:
       return TMmlKind::ControlChange;
   }
+}
+
+std::span<const uint8_t> AsBytes(std::string_view bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 /// A chunk tag for a message: printable ASCII kept, anything else as "?".
@@ -184,15 +142,14 @@ void TSmf2Mml::Import(const std::filesystem::path& fileName) {
   }
 }
 
-bool TSmf2Mml::ReadTrackChunk(std::string_view bytes, size_t& pos, size_t end, int chunkNumber) {
-  TByteReader in(bytes, pos);
+bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNumber) {
   // Kept far below where time * 48 could overflow, whatever MaxTime says.
   const int64_t maxTime = std::clamp<int64_t>(MaxTime, 0, int64_t{1} << 40);
   int64_t time = 0;
   uint8_t running = 0;
-  while (pos < end) {
+  while (in.Position() < end) {
     uint32_t delta = 0;
-    if (!in.VarLen(delta)) return false;
+    if (!in.ReadVarLen(delta)) return false;
     time += delta;
     if (time * 48 / TimeBase > maxTime) {
       AddProblem(pelorund::Format(texts::kProblemTooLong, chunkNumber, static_cast<long long>(maxTime)));
@@ -201,7 +158,7 @@ bool TSmf2Mml::ReadTrackChunk(std::string_view bytes, size_t& pos, size_t end, i
     EndTime = std::max(EndTime, time);
 
     uint8_t status = 0;
-    if (!in.Byte(status)) return false;
+    if (!in.ReadByte(status)) return false;
     if (status < 0x80) {
       in.StepBack();
       status = running;
@@ -217,7 +174,7 @@ bool TSmf2Mml::ReadTrackChunk(std::string_view bytes, size_t& pos, size_t end, i
     switch (status < 0xF0 ? status & 0xF0 : status) {
       case 0x80:
       case 0x90: {
-        if (!in.Byte(a) || !in.Byte(b)) return false;
+        if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
         if ((status & 0xF0) == 0x90 && b > 0) {
           auto* on = static_cast<TMmlNoteOn*>(track.Add(time, TMmlKind::NoteOn));
           on->Note = a;
@@ -230,31 +187,31 @@ bool TSmf2Mml::ReadTrackChunk(std::string_view bytes, size_t& pos, size_t end, i
         break;
       }
       case 0xA0: {
-        if (!in.Byte(a) || !in.Byte(b)) return false;
+        if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
         auto* pressure = static_cast<TMmlKeyPressure*>(track.Add(time, TMmlKind::KeyPressure));
         pressure->Note = a;
         pressure->Pressure = b;
         break;
       }
       case 0xB0: {
-        if (!in.Byte(a) || !in.Byte(b)) return false;
+        if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
         auto* control = static_cast<TMmlControlChange*>(track.Add(time, ControllerKind(a)));
         control->Controller = a;
         control->Value = b;
         break;
       }
       case 0xC0: {
-        if (!in.Byte(a)) return false;
+        if (!in.ReadByte(a)) return false;
         static_cast<TMmlProgramChange*>(track.Add(time, TMmlKind::ProgramChange))->Program = a;
         break;
       }
       case 0xD0: {
-        if (!in.Byte(a)) return false;
+        if (!in.ReadByte(a)) return false;
         static_cast<TMmlChannelPressure*>(track.Add(time, TMmlKind::ChannelPressure))->Pressure = a;
         break;
       }
       case 0xE0: {
-        if (!in.Byte(a) || !in.Byte(b)) return false;
+        if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
         auto* bend = static_cast<TMmlPitchBend*>(track.Add(time, TMmlKind::PitchBend));
         bend->BendLow = a;
         bend->BendHigh = b;
@@ -263,7 +220,7 @@ bool TSmf2Mml::ReadTrackChunk(std::string_view bytes, size_t& pos, size_t end, i
       case 0xF0: {
         uint32_t length = 0;
         std::string_view data;
-        if (!in.VarLen(length) || !in.Take(length, data)) return false;
+        if (!in.ReadVarLen(length) || !in.ReadSlice(length, data)) return false;
         const std::string_view body =
             data.substr(0, length - (length > 0 && uint8_t(data.back()) == 0xF7 ? 1 : 0));
         if (body.empty()) break;  // an empty message says nothing
@@ -294,7 +251,7 @@ bool TSmf2Mml::ReadTrackChunk(std::string_view bytes, size_t& pos, size_t end, i
         break;
       case 0xF7: {
         uint32_t length = 0;
-        if (!in.VarLen(length) || !in.Skip(length)) return false;
+        if (!in.ReadVarLen(length) || !in.Skip(length)) return false;
         track.Add(time, TMmlKind::Dummy);
         break;
       }
@@ -302,10 +259,10 @@ bool TSmf2Mml::ReadTrackChunk(std::string_view bytes, size_t& pos, size_t end, i
         uint8_t type = 0;
         uint32_t length = 0;
         std::string_view data;
-        if (!in.Byte(type) || !in.VarLen(length) || !in.Take(length, data)) return false;
+        if (!in.ReadByte(type) || !in.ReadVarLen(length) || !in.ReadSlice(length, data)) return false;
         if (type == 0x51) {
           // A tempo needs its three bytes; a tempo of 0 microseconds has no meaning.
-          const uint32_t micros = length >= 3 ? BigEndian(data, 0, 3) : 0;
+          const uint32_t micros = length >= 3 ? pelorund::BigEndianAt(AsBytes(data), 0, 3) : 0;
           if (micros > 0) {
             static_cast<TMmlTempo*>(Tracks[0].Add(time, TMmlKind::Tempo))->Bpm =
                 static_cast<int>(60000000 / micros);
@@ -340,8 +297,8 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
 
   if (bytes.size() < 4 || bytes.substr(0, 4) != "MThd") throw ESmf2Mml(texts::kMsgNotSmf);
   if (bytes.size() < 14) throw ESmf2Mml(texts::kMsgShortHeader);
-  const int trackCount = static_cast<int>(BigEndian(bytes, 10, 2));
-  TimeBase = static_cast<uint16_t>(BigEndian(bytes, 12, 2));
+  const int trackCount = static_cast<int>(pelorund::BigEndianAt(AsBytes(bytes), 10, 2));
+  TimeBase = static_cast<uint16_t>(pelorund::BigEndianAt(AsBytes(bytes), 12, 2));
   if (TimeBase == 0) throw ESmf2Mml(texts::kMsgTimeBaseZero);
   if ((TimeBase & 0x8000) != 0) throw ESmf2Mml(pelorund::Format(texts::kMsgSmpteTime, TimeBase));
 
@@ -361,7 +318,7 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
     }
     const std::string_view tag = bytes.substr(pos, 4);
     const size_t start = pos + 8;
-    const size_t end = start + BigEndian(bytes, pos + 4, 4);
+    const size_t end = start + pelorund::BigEndianAt(AsBytes(bytes), pos + 4, 4);
     if (tag != "MTrk") {
       // Chunks of other kinds are no track chunks and do not count as such.
       AddProblem(pelorund::Format(texts::kProblemOtherChunk, PrintableTag(tag).c_str()));
@@ -369,8 +326,8 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
       continue;
     }
     ++chunksRead;
-    pos = start;
-    if (!ReadTrackChunk(bytes, pos, end, chunksRead) || end > bytes.size()) {
+    pelorund::TByteReader in(bytes, start);
+    if (!ReadTrackChunk(in, end, chunksRead) || end > bytes.size()) {
       AddProblem(pelorund::Format(texts::kProblemTruncated, chunksRead, bytes.size()));
       break;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/IniFile.h"
+#include "smf/SmfBytes.h"
 
 /// The SMF importer: reads a Standard MIDI File into sixteen per-channel event lists at 48 ticks per
 /// quarter note (TSmf2Mml::Import) and writes them as MML text (MakeMml).
@@ -249,7 +250,7 @@ class TSmf2Mml {
  private:
   void AddProblem(std::string text);
   /// Reads the events of one track chunk up to `end`; false when the data ran out.
-  bool ReadTrackChunk(std::string_view bytes, size_t& pos, size_t end, int chunkNumber);
+  bool ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNumber);
 };
 
 /// Generation state of MakeMml; reset at the start of every channel block.

@@ -3,8 +3,9 @@
 #include "playback/smf_unit.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <initializer_list>
+#include <span>
 #include <limits>
 
 #include "common/FileUtils.h"
@@ -15,22 +16,18 @@ namespace smf_unit {
 
 namespace {
 
-void Put(std::ostream& out, uint8_t byte) { out.put(static_cast<char>(byte)); }
-
-void PutBytes(std::ostream& out, const std::vector<uint8_t>& bytes) {
+// Writes an event's file form, built in `bytes`, to the stream; returns its size.
+int Emit(std::ostream& out, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<int>(bytes.size());
 }
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-  uint32_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  return SwapLong(value);
-}
-
-uint16_t BigEndian16(const uint8_t* bytes) {
-  uint16_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  return SwapWord(value);
+/// An event of `status` carrying a length and `data` (system exclusive, meta), in file form.
+std::vector<uint8_t> WithLength(std::initializer_list<uint8_t> head, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> bytes(head);
+  pelorund::PutVarLen(bytes, static_cast<uint32_t>(data.size()));
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  return bytes;
 }
 
 /// The event object for a status byte; nullptr for a status a track cannot hold (F1-FE but F7).
@@ -60,48 +57,6 @@ std::unique_ptr<TSmfEvent> MakeEvent(uint8_t status) {
 
 }  // namespace
 
-// --- reading helpers ---
-
-bool TByteReader::ReadByte(uint8_t& value) {
-  if (position_ >= bytes_.size()) return false;
-  value = bytes_[position_++];
-  return true;
-}
-
-bool TByteReader::ReadBytes(uint64_t count, std::vector<uint8_t>& out) {
-  const size_t available = bytes_.size() - position_;
-  const size_t taken = count < available ? static_cast<size_t>(count) : available;
-  out.insert(out.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
-             bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + taken));
-  position_ += taken;
-  return taken == count;
-}
-
-bool ReadVarLen(TByteReader& in, uint32_t& value, int& length) {
-  value = 0;
-  length = 0;
-  uint8_t byte = 0;
-  do {
-    if (!in.ReadByte(byte)) return false;
-    ++length;
-    value = (value << 7) + (byte & 0x7Fu);  // 32 bits wide: longer quantities wrap
-  } while (byte & 0x80);
-  return true;
-}
-
-int WriteVarLen(std::ostream& out, uint32_t value) {
-  value &= 0x0FFFFFFF;
-  std::array<uint8_t, 4> groups{};
-  int count = 0;
-  do {
-    groups[static_cast<size_t>(count++)] = static_cast<uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  for (int i = count - 1; i >= 0; --i)
-    Put(out, static_cast<uint8_t>(groups[static_cast<size_t>(i)] | (i ? 0x80 : 0)));
-  return count;
-}
-
 // --- events ---
 
 template <uint8_t Kind>
@@ -111,10 +66,7 @@ void TSmfTwoDataEvent<Kind>::Play() {
 
 template <uint8_t Kind>
 int TSmfTwoDataEvent<Kind>::WriteTo(std::ostream& out) const {
-  Put(out, Status);
-  Put(out, Data1);
-  Put(out, Data2);
-  return 3;
+  return Emit(out, {Status, Data1, Data2});
 }
 
 template <uint8_t Kind>
@@ -124,9 +76,7 @@ void TSmfOneDataEvent<Kind>::Play() {
 
 template <uint8_t Kind>
 int TSmfOneDataEvent<Kind>::WriteTo(std::ostream& out) const {
-  Put(out, Status);
-  Put(out, Data1);
-  return 2;
+  return Emit(out, {Status, Data1});
 }
 
 template class TSmfTwoDataEvent<0x80>;
@@ -149,17 +99,16 @@ void TSmfPitchBend::Play() {
 }
 
 int TSmfPitchBend::WriteTo(std::ostream& out) const {
-  Put(out, Status);
-  Put(out, static_cast<uint8_t>(Value & 0x7F));
-  Put(out, static_cast<uint8_t>((Value >> 7) & 0x7F));
-  return 3;
+  return Emit(out, {Status, static_cast<uint8_t>(Value & 0x7F), static_cast<uint8_t>((Value >> 7) & 0x7F)});
 }
 
 bool TSmfSysEx::ReadFrom(TByteReader& in) {
   uint32_t length = 0;
-  int lengthBytes = 0;
-  // Only the bytes that are there are taken: a length beyond the file never allocates more.
-  return ReadVarLen(in, length, lengthBytes) && in.ReadBytes(length, Data);
+  std::span<const uint8_t> data;
+  // A length beyond the file fails before anything is allocated.
+  if (!in.ReadVarLen(length) || !in.ReadSlice(length, data)) return false;
+  Data.assign(data.begin(), data.end());
+  return true;
 }
 
 void TSmfSysEx::Play() {
@@ -176,26 +125,19 @@ void TSmfSysEx::Play() {
   Player->MidiOut.SendLong(buffer, Port);
 }
 
-int TSmfSysEx::WriteTo(std::ostream& out) const {
-  Put(out, Status);
-  const int lengthBytes = WriteVarLen(out, static_cast<uint32_t>(Data.size()));
-  PutBytes(out, Data);
-  return 1 + lengthBytes + static_cast<int>(Data.size());
-}
+int TSmfSysEx::WriteTo(std::ostream& out) const { return Emit(out, WithLength({Status}, Data)); }
 
 bool TSmfMeta::ReadFrom(TByteReader& in) {
   uint32_t length = 0;
-  int lengthBytes = 0;
-  return in.ReadByte(MetaType) && ReadVarLen(in, length, lengthBytes) && in.ReadBytes(length, Data);
+  std::span<const uint8_t> data;
+  if (!in.ReadByte(MetaType) || !in.ReadVarLen(length) || !in.ReadSlice(length, data)) return false;
+  Data.assign(data.begin(), data.end());
+  return true;
 }
 
 int TSmfMeta::WriteTo(std::ostream& out) const {
   if (MetaType == 0x2F) return 0;
-  Put(out, 0xFF);
-  Put(out, MetaType);
-  const int lengthBytes = WriteVarLen(out, static_cast<uint32_t>(Data.size()));
-  PutBytes(out, Data);
-  return 2 + lengthBytes + static_cast<int>(Data.size());
+  return Emit(out, WithLength({0xFF, MetaType}, Data));
 }
 
 int TSmfMeta::TempoBpm() const {
@@ -256,32 +198,31 @@ void TSmfReadSMF::Read(TByteReader& in) {
 
 void TSmfReadSMF::ReadHeader(TByteReader& in) {
   in.Seek(0);
-  std::vector<uint8_t> header;
-  if (!in.ReadBytes(14, header)) throw ESmfReadSMF(std::string(smf_unit_texts::kHeaderUnreadable));
+  std::span<const uint8_t> header;
+  if (!in.ReadSlice(14, header)) throw ESmfReadSMF(std::string(smf_unit_texts::kHeaderUnreadable));
   if (std::memcmp(header.data(), "MThd", 4) != 0)
     throw ESmfReadSMF(std::string(smf_unit_texts::kNotMidiFile));
   // The header's length is not looked at: the first track is expected at byte 14.
-  Song.Format = BigEndian16(&header[8]);
-  TrackCount = BigEndian16(&header[10]);
-  Song.TimeBase = BigEndian16(&header[12]);
+  Song.Format = static_cast<uint16_t>(pelorund::BigEndianAt(header, 8, 2));
+  TrackCount = static_cast<uint16_t>(pelorund::BigEndianAt(header, 10, 2));
+  Song.TimeBase = static_cast<uint16_t>(pelorund::BigEndianAt(header, 12, 2));
 }
 
 void TSmfReadSMF::ReadTrack(TByteReader& in) {
   TSmfTrack& track = Song.AddTrack();
   const int number = static_cast<int>(Song.Count()) - 1;
-  std::vector<uint8_t> header;
-  if (!in.ReadBytes(8, header) || std::memcmp(header.data(), "MTrk", 4) != 0)
+  std::span<const uint8_t> header;
+  if (!in.ReadSlice(8, header) || std::memcmp(header.data(), "MTrk", 4) != 0)
     throw ESmfReadSMF(pelorund::Format(smf_unit_texts::kTrackHeaderBroken, number));
-  const uint64_t end = uint64_t{in.Position()} + BigEndian32(&header[4]);
+  const uint64_t end = uint64_t{in.Position()} + pelorund::BigEndianAt(header, 4, 4);
 
   int64_t time = 0;
   uint8_t runningStatus = 0;
   uint8_t port = 0;
   while (in.Position() < end) {
     uint32_t delta = 0;
-    int deltaBytes = 0;
     uint8_t byte = 0;
-    if (!ReadVarLen(in, delta, deltaBytes) || !in.ReadByte(byte)) break;  // cut off by the end of the file
+    if (!in.ReadVarLen(delta) || !in.ReadByte(byte)) break;  // cut off by the end of the file
     time = std::min<int64_t>(time + delta, std::numeric_limits<int32_t>::max());
     uint8_t status = byte;
     if (byte < 0x80) {

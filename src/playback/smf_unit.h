@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "playback/midi_out.h"
+#include "smf/SmfBytes.h"
 
 // The playback side's Standard MIDI File: a reader over bytes and a song of tracks whose events
 // send themselves to the player's MIDI output port.
@@ -27,44 +27,7 @@ class ESmfReadSMF : public std::runtime_error {
 
 class TSmfCustomPlayer;
 
-/// Checked reads over a byte span: a read past the end fails and leaves the position at the end.
-class TByteReader {
- public:
-  explicit TByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  [[nodiscard]] size_t Position() const { return position_; }
-  [[nodiscard]] size_t Size() const { return bytes_.size(); }
-  /// Moves to `position`, or to the end when that lies beyond it.
-  void Seek(uint64_t position) {
-    position_ = position < bytes_.size() ? static_cast<size_t>(position) : bytes_.size();
-  }
-  /// One byte back; nothing at the start.
-  void StepBack() {
-    if (position_ > 0) --position_;
-  }
-  /// False at the end.
-  bool ReadByte(uint8_t& value);
-  /// Appends up to `count` bytes to `out`; false when fewer were there.
-  bool ReadBytes(uint64_t count, std::vector<uint8_t>& out);
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t position_ = 0;
-};
-
-/// A variable-length quantity (32 bits wide, any number of bytes); `length` receives the bytes
-/// consumed. False when the data ends inside it.
-bool ReadVarLen(TByteReader& in, uint32_t& value, int& length);
-/// Writes `value` (up to 28 bits) as a variable-length quantity; returns the bytes written (1-4).
-int WriteVarLen(std::ostream& out, uint32_t value);
-/// A big-endian 16-bit value in machine order.
-constexpr uint16_t SwapWord(uint16_t value) {
-  return std::endian::native == std::endian::big ? value : static_cast<uint16_t>((value >> 8) | (value << 8));
-}
-/// A big-endian 32-bit value in machine order.
-constexpr uint32_t SwapLong(uint32_t value) {
-  if constexpr (std::endian::native == std::endian::big) return value;
-  return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
-}
+using pelorund::TByteReader;
 
 /// One timed event of a track.
 class TSmfEvent {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/FileUtils.h"
+#include "smf/SmfBytes.h"
 
 namespace SmfU {
 
@@ -30,18 +31,6 @@ uint8_t ChannelStatus(uint8_t kind, int channel) {
 
 // Data bytes keep the low 8 bits; the callers have already clamped them to 0..127.
 uint8_t Low8(int value) { return static_cast<uint8_t>(value & 0xFF); }
-
-void PutBigEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
-  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
-    out.push_back(static_cast<uint8_t>((value >> shift) & 0xFF));
-  }
-}
-
-void PatchBigEndian32(std::vector<uint8_t>& out, size_t at, uint64_t value) {
-  for (int i = 0; i < 4; ++i) {
-    out[at + i] = static_cast<uint8_t>((value >> (24 - 8 * i)) & 0xFF);
-  }
-}
 
 // Writes `length` as a VLQ followed by `data`; returns the bytes written.
 size_t PutLengthAndData(std::vector<uint8_t>& out, const std::vector<uint8_t>& data) {
@@ -69,11 +58,7 @@ int64_t DeltaSince(int64_t last, int64_t tick) { return tick > last ? tick - las
 }  // namespace
 
 void WriteVarLen(std::vector<uint8_t>& out, int64_t value) {
-  const auto v = static_cast<uint32_t>(std::clamp<int64_t>(value, 0, kMaxDeltaTime));
-  for (int shift = 21; shift > 0; shift -= 7) {
-    if (v >> shift) out.push_back(static_cast<uint8_t>(0x80 | ((v >> shift) & 0x7F)));
-  }
-  out.push_back(static_cast<uint8_t>(v & 0x7F));
+  pelorund::PutVarLen(out, static_cast<uint32_t>(std::clamp<int64_t>(value, 0, kMaxDeltaTime)));
 }
 
 // --- events -----------------------------------------------------------------------------------
@@ -153,7 +138,7 @@ TSmfTempo::TSmfTempo(int64_t tick, int bpm)
     : TSmfMeta(tick, kMetaTempo, {}), Bpm(std::max(bpm, 1)) {
   // Slower than three bytes can say (below 4 bpm) becomes the slowest tempo they can.
   const int64_t microseconds = std::min<int64_t>(60000000 / Bpm, kMaxTempo);
-  PutBigEndian(Data, static_cast<uint64_t>(microseconds), 3);
+  pelorund::PutBigEndian(Data, static_cast<uint64_t>(microseconds), 3);
 }
 
 // --- the event list ---------------------------------------------------------------------------
@@ -247,7 +232,7 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   static constexpr uint8_t kTrackHead[] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
   std::vector<uint8_t> out(std::begin(kHeader), std::end(kHeader));
   out.reserve(22 + events_.size() * 4 + 4);
-  PutBigEndian(out, static_cast<uint64_t>(TimeBase) & 0xFFFF, 2);
+  pelorund::PutBigEndian(out, static_cast<uint64_t>(TimeBase) & 0xFFFF, 2);
   out.insert(out.end(), std::begin(kTrackHead), std::end(kTrackHead));
   const size_t trackStart = out.size();
 
@@ -263,7 +248,7 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   WriteVarLen(out, DeltaSince(last, EndTick));
   out.insert(out.end(), {kMeta, kMetaEndOfTrack, 0});
 
-  PatchBigEndian32(out, trackStart - 4, out.size() - trackStart);
+  pelorund::PatchBigEndian32(out, trackStart - 4, static_cast<uint32_t>(out.size() - trackStart));
   return out;
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "import/SmfBytes.h"
+#include "SmfTestBytes.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using namespace cli_test;
 
 // Key 60; a controller 91, a bend to the top and a volume of 63; key 84 (two octaves up).
 const std::string kSong =
-    smf_bytes::Smf(48, {"00 90 3C 64  30 80 3C 00  00 B0 5B 28  00 E0 7F 7F  00 B0 07 3F  "
+    smf_bytes::SmfOfHex(48, {"00 90 3C 64  30 80 3C 00  00 B0 5B 28  00 E0 7F 7F  00 B0 07 3F  "
                         "00 90 54 64  30 80 54 00  00 FF 2F 00"});
 
 class CliImport : public TTempDirTest {
@@ -102,7 +102,7 @@ TEST_F(CliImport, BadUsageAndUnreadableFilesExitWithTwo) {
       {"import " + Quote(song) + " " + Quote(song), "more than one input file"},
       {"import " + Quote(dir_ / "missing.mid"), "missing.mid\" cannot be read"},
       {"import " + Quote(File("text.mid", "just text")), "text.mid\" is not a Standard MIDI File"},
-      {"import " + Quote(File("zero.mid", smf_bytes::Header(1, 0))), "zero.mid\" declares a time base of 0"},
+      {"import " + Quote(File("zero.mid", smf_bytes::Header(1, 1, 0))), "zero.mid\" declares a time base of 0"},
       {"import " + Quote(song) + " --controls-ini " + Quote(dir_ / "none.ini"), "none.ini"},
       {"import " + Quote(song) + " -o " + Quote(dir_ / "no-dir" / "x.mml"), "x.mml"},
       {"import " + Quote(song) + " -o " + Quote(song), "replace its own input"},
@@ -126,7 +126,7 @@ TEST_F(CliImport, AFailedImportLeavesTheOldTextAlone) {
 TEST_F(CliImport, DamagedFileIsImportedAsFarAsItGoesWithAWarning) {
   // Three track chunks declared, one present, cut inside its second note.
   const fs::path cut =
-      File("cut.mid", smf_bytes::Header(3, 48) +
+      File("cut.mid", smf_bytes::Header(1, 3, 48) +
                           smf_bytes::Chunk("MTrk", smf_bytes::Hex("00 90 3C 64  30 80 3C 00  00 90")));
   const TRun run = Cli("import " + Quote(cut));
   EXPECT_EQ(0, run.Status);

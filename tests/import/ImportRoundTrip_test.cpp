@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "compiler/CompilerU.h"
-#include "import/SmfBytes.h"
+#include "SmfTestBytes.h"
 #include "import/smf2mmlU.h"
 
 namespace {
@@ -63,7 +63,7 @@ std::string SongFile(const std::vector<TNote>& notes) {
     last = time;
   }
   body += smf_bytes::Hex("00 FF 2F 00");
-  return smf_bytes::Header(1, 48, 0) + smf_bytes::Chunk("MTrk", body);
+  return smf_bytes::Header(0, 1, 48) + smf_bytes::Chunk("MTrk", body);
 }
 
 /// The notes of the compiler's event list, note-ons paired with the next note-off of their key.
@@ -123,7 +123,7 @@ TEST(ImportRoundTrip, TheLongestSystemExclusiveCompilesBackWhole) {
   for (int i = 0; i < 251; ++i) data += static_cast<char>(i % 128);
   TSmf2Mml converter{std::filesystem::path()};
   converter.ImportBytes(
-      smf_bytes::Header(1, 48, 0) +
+      smf_bytes::Header(0, 1, 48) +
       smf_bytes::Chunk("MTrk", smf_bytes::Hex("00 F0") + smf_bytes::VarLen(252) + data + "\xF7"));
   ASSERT_TRUE(converter.Problems.empty());
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "import/SmfBytes.h"
+#include "SmfTestBytes.h"
 #include "import/smf2mmlU.h"
 
 namespace {
 
 using namespace smf2mmlU;
-using smf_bytes::Smf;
+using smf_bytes::SmfOfHex;
 
 struct TOptions {
   bool Bend = false;
@@ -63,7 +63,7 @@ const std::string kRuler = std::string(78, '=');
 const std::string kDash = std::string(78, '-');
 
 TEST(MmlText, OneNoteFileGivesTheWholeText) {
-  const std::string mml = Mml(Smf(48, {"00 90 3C 64  30 80 3C 00  00 FF 2F 00"}));
+  const std::string mml = Mml(SmfOfHex(48, {"00 90 3C 64  30 80 3C 00  00 FF 2F 00"}));
   std::string expected = "'" + kRuler + "\r\n' \r\n'" + kRuler + "\r\n%track0\r\n'`GMSYSTEMON\r\n%sync\r\n" +
                          "$mute01={@mute};  $mute02={@mute};  $mute03={@mute};  $mute04={@mute};  \r\n"
                          "$mute05={@mute};  $mute06={@mute};  $mute07={@mute};  $mute08={@mute};  \r\n"
@@ -81,7 +81,7 @@ TEST(MmlText, OneNoteFileGivesTheWholeText) {
 }
 
 TEST(MmlText, ReverseOctaveIsDeclaredInTheHeader) {
-  const std::vector<std::string> lines = SplitCrLf(Mml(Smf(48, {"00 FF 2F 00"}), {.Reverse = true}));
+  const std::vector<std::string> lines = SplitCrLf(Mml(SmfOfHex(48, {"00 FF 2F 00"}), {.Reverse = true}));
   ASSERT_GT(lines.size(), 8u);
   EXPECT_EQ((std::vector<std::string>{"%track0", "'`GMSYSTEMON", "%sync", "%octrev"}),
             std::vector<std::string>(lines.begin() + 3, lines.begin() + 7));
@@ -107,82 +107,82 @@ TEST(MmlText, EventsBecomeTheirLines) {
     int Channel;
     std::vector<std::string> Lines;
   } cases[] = {
-      {"a chord shares one line", Smf(48, {triad}), {}, 1, {defaults + "0", "c0,4 e0,4 g4"}},
+      {"a chord shares one line", SmfOfHex(48, {triad}), {}, 1, {defaults + "0", "c0,4 e0,4 g4"}},
       {"a chord with direct velocity",
-       Smf(48, {triad100}),
+       SmfOfHex(48, {triad100}),
        {.Direct = true},
        1,
        {defaults + "0", "c0,4,100 e0,4,100 g4,4,100"}},
       {"a chord whose velocities differ is split",
-       Smf(48, {"00 90 3C 64  00 90 40 6E  00 90 43 6E  "
+       SmfOfHex(48, {"00 90 3C 64  00 90 40 6E  00 90 43 6E  "
                 "30 80 3C 00  00 80 40 00  00 80 43 00"}),
        {},
        1,
        {defaults + "0", "u-27", "c0,4 u+10", "e0,4 g4"}},
       {"drums on channel 10 carry gate and velocity, q stays 0",
-       Smf(48, {onChannel(drums, '9')}),
+       SmfOfHex(48, {onChannel(drums, '9')}),
        {},
        10,
        {defaults + "0", "<<c8,*20,100", "d8,*20,80"}},
       {"the same notes on channel 1 use the gate difference",
-       Smf(48, {onChannel(drums, '0')}),
+       SmfOfHex(48, {onChannel(drums, '0')}),
        {},
        1,
        {defaults + "4", "u-27", "<<c8", "u-20", "d8"}},
       {"the most frequent gate difference wins, the smallest on a tie",
-       Smf(48, {"00 90 3C 64  14 80 3C 00  04 90 3C 64  14 80 3C 00  04 90 3C 64  12 80 3C 00  "
+       SmfOfHex(48, {"00 90 3C 64  14 80 3C 00  04 90 3C 64  14 80 3C 00  04 90 3C 64  12 80 3C 00  "
                 "06 90 3C 64  12 80 3C 00  06 FF 2F 00"}),
        {},
        1,
        {defaults + "4", "u-27", "c8", "c8", "c8,16.", "c8,16."}},
-      {"octave marks", Smf(48, {octaves}), {}, 1, {defaults + "0", "c4", ">>c4", "<<c4"}},
+      {"octave marks", SmfOfHex(48, {octaves}), {}, 1, {defaults + "0", "c4", ">>c4", "<<c4"}},
       {"octave marks reversed",
-       Smf(48, {octaves}),
+       SmfOfHex(48, {octaves}),
        {.Reverse = true},
        1,
        {defaults + "0", "c4", "<<c4", ">>c4"}},
-      {"volume and expression", Smf(48, {volumes}), {}, 1, {defaults + "0", "v-64r4", "x-36r4"}},
+      {"volume and expression", SmfOfHex(48, {volumes}), {}, 1, {defaults + "0", "v-64r4", "x-36r4"}},
       {"volume and expression mixed",
-       Smf(48, {volumes}),
+       SmfOfHex(48, {volumes}),
        {.Mix = true},
        1,
        {defaults + "0", "v-51r4", "v-18r4"}},
       {"a bend to the top",
-       Smf(48, {"00 E0 7F 7F  30 FF 2F 00"}),
+       SmfOfHex(48, {"00 E0 7F 7F  30 FF 2F 00"}),
        {.Bend = true},
        1,
        {defaults + "0", "y+8191", "r4"}},
-      {"no bends without the option", Smf(48, {"00 E0 7F 7F  30 FF 2F 00"}), {}, 1, {defaults + "0", "r4"}},
-      {"program 0", Smf(48, {"00 C0 00  30 FF 2F 00"}), {}, 1, {defaults + "0", "@1r4"}},
+      {"no bends without the option", SmfOfHex(48, {"00 E0 7F 7F  30 FF 2F 00"}), {}, 1, {defaults + "0", "r4"}},
+      {"program 0", SmfOfHex(48, {"00 C0 00  30 FF 2F 00"}), {}, 1, {defaults + "0", "@1r4"}},
       {"tempo, pan and modulation",
-       Smf(48, {"00 FF 51 03 07 A1 20  00 B0 0A 20  00 B0 01 05  30 FF 2F 00"}),
+       SmfOfHex(48, {"00 FF 51 03 07 A1 20  00 B0 0A 20  00 B0 01 05  30 FF 2F 00"}),
        {},
        1,
        {defaults + "0", "t120", "p-32", "m5r4"}},
       {"a tempo above 255",
-       Smf(48, {"00 FF 51 03 03 0D 40  30 FF 2F 00"}),
+       SmfOfHex(48, {"00 FF 51 03 03 0D 40  30 FF 2F 00"}),
        {},
        1,
        {defaults + "0", "t300r4"}},
-      {"a rest of 200 ticks", Smf(48, {"81 48 FF 2F 00"}), {}, 2, {defaults + "0", "r1^*8"}},
+      {"a rest of 200 ticks", SmfOfHex(48, {"81 48 FF 2F 00"}), {}, 2, {defaults + "0", "r1^*8"}},
       {"system exclusive",
-       Smf(48, {"00 F0 05 41 10 42 12 F7  30 F0 03 7E 7F F7  30 FF 2F 00"}),
+       SmfOfHex(48, {"00 F0 05 41 10 42 12 F7  30 F0 03 7E 7F F7  30 FF 2F 00"}),
        {},
        1,
        {defaults + "0", "z$F0,$41,$10,$42,$12,$F7 '", "r4", "z$F0,$7E,$7F,$F7 '", "r4"}},
       {"system exclusive without its F7 keeps its last byte",
-       Smf(48, {"00 F0 02 43 10"}),
+       SmfOfHex(48, {"00 F0 02 43 10"}),
        {},
        1,
        {defaults + "0", "z$F0,$43,$10,$F7 '"}},
       {"controllers 0 and 32 to 51 give only rests",
-       Smf(48, {"00 B0 00 01  00 B0 20 02  00 B0 33 03  00 B0 34 04  "
+       SmfOfHex(48, {"00 B0 00 01  00 B0 20 02  00 B0 33 03  00 B0 34 04  "
                 "00 B0 5B 28  30 B0 20 00  30 FF 2F 00"}),
        {},
        1,
        {defaults + "0", "h$34,  4 '", "h$5B, 40 'Reverb", "r4", "r4"}},
       {"meta texts",
-       Smf(48, {"00 FF 01 05 61 22 62 22 63  00 FF 03 03 54 7B 7D  00 FF 05 02 6C 00  00 FF 06 00  "
+       SmfOfHex(48, {"00 FF 01 05 61 22 62 22 63  00 FF 03 03 54 7B 7D  00 FF 05 02 6C 00  00 FF 06 00  "
                 "00 FF 04 03 82 A0 20  00 FF 08 02 50 4E  00 FF 01 01 00  00 FF 02 03 41 42 E5  "
                 "30 FF 2F 00"}),
        {},
@@ -218,7 +218,7 @@ TEST(MmlText, LengthsAreWrittenInLengthNotation) {
 
 TEST(MmlText, TextLargerThanTheLimitIsRefused) {
   TSmf2Mml converter{std::filesystem::path()};
-  converter.ImportBytes(Smf(48, {"00 90 3C 64  30 80 3C 00"}));
+  converter.ImportBytes(SmfOfHex(48, {"00 90 3C 64  30 80 3C 00"}));
   converter.MaxTextSize = 500;
   EXPECT_THROW(MakeMml(converter), ESmf2Mml);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "SmfTestBytes.h"
 #include "common/TextCodec.h"
 #include "playback/recording_backend.h"
 
@@ -23,29 +24,10 @@ std::string B(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 
-inline std::string Be(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
-/// A track chunk around `events` (delta times included), its length taken from them.
-inline std::string Track(const std::string& events) {
-  return "MTrk" + Be(static_cast<uint32_t>(events.size()), 4) + events;
-}
-
-/// A header chunk; `headerLength` is what the length field claims (the chunk holds 6 bytes).
-inline std::string Header(int format, int tracks, int division, uint32_t headerLength = 6) {
-  return "MThd" + Be(headerLength, 4) + Be(static_cast<uint32_t>(format), 2) +
-         Be(static_cast<uint32_t>(tracks), 2) + Be(static_cast<uint32_t>(division), 2);
-}
-
-/// A whole file of the given tracks' event bytes.
-inline std::string Smf(int format, int division, std::initializer_list<std::string> tracks) {
-  std::string out = Header(format, static_cast<int>(tracks.size()), division);
-  for (const std::string& track : tracks) out += Track(track);
-  return out;
-}
+using smf_bytes::BigEndian;
+using smf_bytes::Header;
+using smf_bytes::Smf;
+using smf_bytes::Track;
 
 inline std::span<const uint8_t> Bytes(const std::string& bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};

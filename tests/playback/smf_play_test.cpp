@@ -31,7 +31,7 @@ std::string At(uint32_t delta, const std::string& bytes) {
   return out + bytes;
 }
 
-std::string Tempo(uint32_t microseconds) { return B("\xFF\x51\x03") + Be(microseconds, 3); }
+std::string Tempo(uint32_t microseconds) { return B("\xFF\x51\x03") + BigEndian(microseconds, 3); }
 std::string Note(int key) { return B("\x90") + static_cast<char>(key) + B("\x64"); }
 const std::string kEnd = B("\xFF\x2F\x00");
 

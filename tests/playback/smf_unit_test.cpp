@@ -81,7 +81,7 @@ TEST_F(SmfRead, HeaderAndTrackFailuresCarryTheirMessages) {
       // The header's length is not honoured: its two extra bytes stand where MTrk should.
       {"header length 8", Header(0, 1, 48, 8) + B("\x00\x00") + track,
        "MIDIファイルのトラック0ヘッダが壊れています", 1},
-      {"second chunk of another type", Header(1, 2, 48) + track + "XFIH" + Be(0, 4),
+      {"second chunk of another type", Header(1, 2, 48) + track + "XFIH" + BigEndian(0, 4),
        "MIDIファイルのトラック1ヘッダが壊れています", 2},
       {"track header cut off", Header(0, 1, 48) + "MTr", "MIDIファイルのトラック0ヘッダが壊れています", 1},
       {"fewer tracks than declared", Header(1, 3, 48) + track, "MIDIファイルのトラック1ヘッダが壊れています",
@@ -133,7 +133,7 @@ TEST_F(SmfRead, PortEventsHoldForTheRestOfTheirOwnTrack) {
 
 TEST_F(SmfRead, InitialTempoIsTheFirstUsableTempoInFileOrder) {
   auto tempo = [](uint32_t delta, uint32_t microseconds) {
-    return std::string(1, static_cast<char>(delta)) + B("\xFF\x51\x03") + Be(microseconds, 3);
+    return std::string(1, static_cast<char>(delta)) + B("\xFF\x51\x03") + BigEndian(microseconds, 3);
   };
   struct {
     const char* name;
@@ -199,7 +199,7 @@ TEST_F(SmfRead, DamagedTrackDataEndsTheTrackWithoutReadingPastTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // The chunk claims more than there is, as a cut-off file would.
-    Load(Header(0, 1, 48) + "MTrk" + Be(1000, 4) + c.events);
+    Load(Header(0, 1, 48) + "MTrk" + BigEndian(1000, 4) + c.events);
     ASSERT_EQ(1u, song_.Count());
     EXPECT_EQ(c.expected, Describe(song_.Track(0)));
   }
@@ -245,36 +245,6 @@ TEST(SmfEvents, WriteToGivesBackTheFileForm) {
   // The end of track writes nothing.
   EXPECT_EQ(events + std::string(1, '\0'), out.str());
   EXPECT_EQ(16, total);
-}
-
-TEST(VarLen, RoundTripsAndReportsItsLength) {
-  struct {
-    uint32_t value;
-    std::string bytes;
-  } cases[] = {
-      {0, B("\x00")},
-      {0x7F, B("\x7F")},
-      {0x80, B("\x81\x00")},
-      {0x3FFF, B("\xFF\x7F")},
-      {0x0FFFFFFF, B("\xFF\xFF\xFF\x7F")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    std::ostringstream out;
-    EXPECT_EQ(static_cast<int>(c.bytes.size()), WriteVarLen(out, c.value));
-    EXPECT_EQ(c.bytes, out.str());
-    TByteReader in(Bytes(c.bytes));
-    uint32_t value = 1;
-    int length = 0;
-    ASSERT_TRUE(ReadVarLen(in, value, length));
-    EXPECT_EQ(c.value, value);
-    EXPECT_EQ(static_cast<int>(c.bytes.size()), length);
-  }
-  const std::string cutOff = "\x81\x82";
-  TByteReader cut(Bytes(cutOff));
-  uint32_t value = 0;
-  int length = 0;
-  EXPECT_FALSE(ReadVarLen(cut, value, length));
 }
 
 TEST(SmfFile, MissingFileThrowsAndRealFilesLoad) {

@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Builds small Standard MIDI Files for the import tests from readable hexadecimal text, so a test
-// shows every byte of its input.
+// Builds small Standard MIDI Files for the tests, byte by byte or from readable hexadecimal text,
+// so a test shows every byte of its input. Arguments stand in the order of the file's fields.
 
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,15 +54,28 @@ inline std::string Chunk(std::string_view tag, std::string_view body) {
   return std::string(tag) + BigEndian(static_cast<uint32_t>(body.size()), 4) + std::string(body);
 }
 
-/// The header chunk with the declared number of tracks (which need not match what follows).
-inline std::string Header(int tracks, int division, int format = 1) {
-  return Chunk("MThd", BigEndian(format, 2) + BigEndian(tracks, 2) + BigEndian(division, 2));
+/// A track chunk around `events` (delta times included).
+inline std::string Track(std::string_view events) { return Chunk("MTrk", events); }
+
+/// The header chunk; the number of tracks need not match what follows, and `length` is what the
+/// length field claims (the chunk holds 6 bytes whatever it says).
+inline std::string Header(int format, int tracks, int division, uint32_t length = 6) {
+  return "MThd" + BigEndian(length, 4) + BigEndian(static_cast<uint32_t>(format), 2) +
+         BigEndian(static_cast<uint32_t>(tracks), 2) + BigEndian(static_cast<uint32_t>(division), 2);
 }
 
-/// A whole file: the header and one "MTrk" chunk per body, bodies given in hexadecimal text.
-inline std::string Smf(int division, const std::vector<std::string>& trackBodies) {
-  std::string file = Header(static_cast<int>(trackBodies.size()), division, trackBodies.size() == 1 ? 0 : 1);
-  for (const std::string& body : trackBodies) file += Chunk("MTrk", Hex(body));
+/// A whole file of the given tracks' event bytes.
+inline std::string Smf(int format, int division, std::initializer_list<std::string> tracks) {
+  std::string file = Header(format, static_cast<int>(tracks.size()), division);
+  for (const std::string& track : tracks) file += Track(track);
+  return file;
+}
+
+/// A whole file from track bodies in hexadecimal text: format 0 for one track, else format 1.
+inline std::string SmfOfHex(int division, const std::vector<std::string>& trackBodies) {
+  const int tracks = static_cast<int>(trackBodies.size());
+  std::string file = Header(tracks == 1 ? 0 : 1, tracks, division);
+  for (const std::string& body : trackBodies) file += Track(Hex(body));
   return file;
 }
 

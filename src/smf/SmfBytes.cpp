@@ -1,0 +1,89 @@
+// Pelorund — writing music as text.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "smf/SmfBytes.h"
+
+namespace pelorund {
+
+bool TByteReader::ReadByte(uint8_t& value) {
+  if (AtEnd()) return false;
+  value = bytes_[position_++];
+  return true;
+}
+
+bool TByteReader::ReadBigEndian(int bytes, uint32_t& value) {
+  std::span<const uint8_t> slice;
+  if (!ReadSlice(static_cast<uint64_t>(bytes), slice)) return false;
+  value = BigEndianAt(slice, 0, bytes);
+  return true;
+}
+
+bool TByteReader::ReadBig16(uint16_t& value) {
+  uint32_t wide = 0;
+  if (!ReadBigEndian(2, wide)) return false;
+  value = static_cast<uint16_t>(wide);
+  return true;
+}
+
+bool TByteReader::ReadVarLen(uint32_t& value, int* length) {
+  value = 0;
+  int taken = 0;
+  uint8_t byte = 0;
+  do {
+    if (!ReadByte(byte)) return false;
+    ++taken;
+    value = (value << 7) | (byte & 0x7Fu);  // 32 bits wide: longer quantities wrap
+  } while ((byte & 0x80) != 0);
+  if (length) *length = taken;
+  return true;
+}
+
+bool TByteReader::ReadSlice(uint64_t count, std::span<const uint8_t>& slice) {
+  if (count > Remaining()) {
+    position_ = bytes_.size();
+    return false;
+  }
+  slice = bytes_.subspan(position_, static_cast<size_t>(count));
+  position_ += static_cast<size_t>(count);
+  return true;
+}
+
+bool TByteReader::ReadSlice(uint64_t count, std::string_view& slice) {
+  std::span<const uint8_t> bytes;
+  if (!ReadSlice(count, bytes)) return false;
+  slice = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return true;
+}
+
+bool TByteReader::Skip(uint64_t count) {
+  std::span<const uint8_t> ignored;
+  return ReadSlice(count, ignored);
+}
+
+uint32_t BigEndianAt(std::span<const uint8_t> data, size_t at, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = (value << 8) | data[at + static_cast<size_t>(i)];
+  return value;
+}
+
+void PutBigEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>((value >> shift) & 0xFF));
+}
+
+void PatchBigEndian32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+size_t PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
+  value &= 0x0FFFFFFF;
+  size_t count = 1;
+  for (int shift = 21; shift > 0; shift -= 7) {
+    if ((value >> shift) != 0) {
+      out.push_back(static_cast<uint8_t>(0x80 | ((value >> shift) & 0x7F)));
+      ++count;
+    }
+  }
+  out.push_back(static_cast<uint8_t>(value & 0x7F));
+  return count;
+}
+
+}  // namespace pelorund
