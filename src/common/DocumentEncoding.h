@@ -26,6 +26,14 @@ struct TTextPlace {
   int Column = 0;
 };
 
+/// Bytes of the UTF-8 sequence that starts with `lead` (1 for ASCII and a stray continuation byte).
+constexpr size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
 /// True when `bytes` is well-formed UTF-8: no overlong form, surrogate or code point above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 /// Utf8Bom for bytes starting with a byte order mark; Utf8 for valid UTF-8 holding a byte above

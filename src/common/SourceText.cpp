@@ -4,23 +4,55 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
 
 #include "common/Cp932.h"
+#include "common/FileUtils.h"
 #include "common/TextCodec.h"
 
 namespace pelorund {
 
-namespace {
-
-// Bytes of the UTF-8 sequence that starts with `lead` (1 for a stray continuation byte).
-size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
+std::optional<std::string> ReadSourceFile(const std::filesystem::path& fileName) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName, ec)) return std::nullopt;
+  return ReadFileBytes(fileName);
 }
 
-}  // namespace
+std::string NormalizeLineEnds(std::string_view raw, std::vector<uint32_t>* origins) {
+  std::string out;
+  out.reserve(raw.size() + raw.size() / 16 + 2);
+  if (origins) {
+    origins->clear();
+    origins->reserve(raw.size() + raw.size() / 16 + 3);
+  }
+  auto put = [&](char c, size_t from) {
+    out += c;
+    if (origins) origins->push_back(static_cast<uint32_t>(from));
+  };
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\r' || c == '\n') {
+      put('\r', i);
+      if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      put('\n', i);
+    } else {
+      put(c, i);
+    }
+  }
+  if (!raw.empty() && raw.back() != '\r' && raw.back() != '\n') {
+    put('\r', raw.size());
+    put('\n', raw.size());
+  }
+  if (origins) origins->push_back(static_cast<uint32_t>(raw.size()));
+  return out;
+}
+
+bool TSourceText::Load(std::string_view fileBytes) {
+  Encoding = DetectEncoding(fileBytes);
+  if (Encoding != TTextEncoding::Cp932) return Convert(DocumentToUtf8(fileBytes, Encoding));
+  cp932_ = NormalizeLineEnds(fileBytes, &utf8Offsets_);
+  return true;
+}
 
 bool TSourceText::Convert(std::string_view utf8) {
   utf8 = utf8.substr(0, utf8.find('\0'));  // the compiler's text ends at a NUL
@@ -39,26 +71,17 @@ bool TSourceText::Convert(std::string_view utf8) {
 }
 
 bool TSourceText::Map(std::string_view utf8, const std::string* whole) {
-  cp932_.clear();
-  utf8Offsets_.clear();
-  cp932_.reserve(utf8.size() + 2);
-  utf8Offsets_.reserve(utf8.size() + 3);
-  auto put = [&](std::string_view bytes, size_t from) {
-    cp932_ += bytes;
-    utf8Offsets_.insert(utf8Offsets_.end(), bytes.size(), static_cast<uint32_t>(from));
+  std::string text;
+  std::vector<uint32_t> from;  // per byte of text, and for its end
+  text.reserve(utf8.size());
+  from.reserve(utf8.size() + 1);
+  auto put = [&](std::string_view bytes, size_t at) {
+    text += bytes;
+    from.insert(from.end(), bytes.size(), static_cast<uint32_t>(at));
   };
   size_t c = 0;  // in *whole
   for (size_t u = 0; u < utf8.size();) {
-    const char ch = utf8[u];
-    if (ch == '\r' || ch == '\n') {
-      const size_t length = ch == '\r' && u + 1 < utf8.size() && utf8[u + 1] == '\n' ? 2 : 1;
-      put("\r", u);
-      put("\n", u + length - 1);
-      u += length;
-      c += length;
-      continue;
-    }
-    const size_t length = std::min(Utf8Length(static_cast<unsigned char>(ch)), utf8.size() - u);
+    const size_t length = std::min(Utf8Length(static_cast<unsigned char>(utf8[u])), utf8.size() - u);
     if (whole != nullptr) {
       if (c >= whole->size()) return false;
       const size_t bytes = CharLengthAt(*whole, c);
@@ -78,9 +101,11 @@ bool TSourceText::Map(std::string_view utf8, const std::string* whole) {
     u += length;
   }
   if (whole != nullptr && c != whole->size()) return false;
-  // A source file's last line ends with a line break too.
-  if (!utf8.empty() && utf8.back() != '\r' && utf8.back() != '\n') put("\r\n", utf8.size());
-  utf8Offsets_.push_back(static_cast<uint32_t>(utf8.size()));
+  from.push_back(static_cast<uint32_t>(utf8.size()));
+  std::vector<uint32_t> origins;
+  cp932_ = NormalizeLineEnds(text, &origins);
+  utf8Offsets_.resize(origins.size());
+  for (size_t i = 0; i < origins.size(); ++i) utf8Offsets_[i] = from[origins[i]];
   return true;
 }
 

@@ -4,13 +4,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/DocumentEncoding.h"
 
+// The one way in for a source: its file is read once (ReadSourceFile), its encoding told from its
+// bytes and its line ends made uniform here (TSourceText::Load), and the scanner gets the bytes.
 namespace pelorund {
+
+/// The bytes of a source file; nothing when it cannot be read or is a folder.
+std::optional<std::string> ReadSourceFile(const std::filesystem::path& fileName);
+
+/// Splits at CR LF, lone CR and lone LF and ends every line, the last one too, with CR LF.
+/// `origins` (when given) receives for each byte of the result, and then for its end, the offset
+/// in `raw` that byte comes from.
+std::string NormalizeLineEnds(std::string_view raw, std::vector<uint32_t>* origins = nullptr);
 
 /// UTF-8 text (what an editor holds) as the compiler reads a source: code page 932, cut at a NUL,
 /// every line ended by CR LF, with each byte offset of that text traced back to the UTF-8 text, so
@@ -20,12 +32,18 @@ class TSourceText {
   /// Converts `utf8`; false, with BadOffset and BadPlace naming the first character that code page
   /// 932 cannot hold (or the first byte that is no UTF-8), and an empty text.
   bool Convert(std::string_view utf8);
+  /// A source file's bytes: code page 932 as they stand (line ends made uniform), UTF-8 as
+  /// Convert; DetectEncoding tells which. False as Convert.
+  bool Load(std::string_view fileBytes);
   /// The text for the compiler.
   [[nodiscard]] const std::string& Cp932() const { return cp932_; }
-  /// The UTF-8 offset of the character that holds code page 932 byte `offset` (a line break added
-  /// at the end maps to the end); the UTF-8 text's size beyond the end.
+  /// The UTF-8 offset (for a code page 932 file: the file offset) of the character that holds
+  /// code page 932 byte `offset` (a line break added at the end maps to the end); the text's size
+  /// beyond the end.
   [[nodiscard]] size_t Utf8Offset(size_t offset) const;
 
+  /// The encoding Load found.
+  TTextEncoding Encoding = TTextEncoding::Cp932;
   size_t BadOffset = 0;
   TTextPlace BadPlace;
 

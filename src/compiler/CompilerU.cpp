@@ -9,13 +9,11 @@
 
 #include "common/Cp932.h"
 #include "common/FileUtils.h"
+#include "common/SourceText.h"
 #include "compiler/CompilerMessages.h"
 
 namespace {
 
-// コンパイルを中断しました.
-constexpr std::string_view kMsgCancelled =
-    "\x83\x52\x83\x93\x83\x70\x83\x43\x83\x8b\x82\xf0\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x2e";
 // Commands between two looks at the cancel flag.
 constexpr int64_t kCancelPollMask = 0xFF;
 
@@ -40,6 +38,13 @@ TCompiler::TCompiler(const std::filesystem::path& chordIniFile) : Now(LocalDateT
   RegisterPresetCommands();
   if (!chordIniFile.empty()) ChordIni.LoadFromFile(chordIniFile);
   ChordIni.SetCaseSensitive(true);  // chord names are case-sensitive: "M7" is not "m7"
+}
+
+bool TCompiler::LoadSource(const std::filesystem::path& fileName) {
+  const std::optional<std::string> bytes = pelorund::ReadSourceFile(fileName);
+  if (!bytes) return false;
+  SetSource(pelorund::NormalizeLineEnds(*bytes));
+  return true;
 }
 
 void TCompiler::RegisterFamily(std::span<const TCommandEntry> family) {

@@ -31,8 +31,9 @@ class TCompiler : public TFuncList {
   /// Reads the chord definitions from `chordIniFile` (a missing file gives none).
   explicit TCompiler(const std::filesystem::path& chordIniFile = {});
 
-  /// Loads the source file; false when it cannot be read (then do not compile).
-  bool LoadSource(const std::filesystem::path& fileName) { return Scanner.LoadSource(fileName); }
+  /// Loads a code page 932 source file (its lines re-joined with CR LF after each); false, with
+  /// the old text kept, when it cannot be read (then do not compile).
+  bool LoadSource(const std::filesystem::path& fileName);
   /// Uses `text` (code page 932 bytes) as the source.
   void SetSource(std::string_view text) { Scanner.SetText(text); }
 
@@ -159,6 +160,10 @@ class TCompiler : public TFuncList {
   bool ReadChord(TTrackListItem& track, TFuncResult& result);
   void UpdatePitchBend(TTrackListItem& track, int64_t tick);
   [[nodiscard]] int PlainBend(const TTrackListItem& track) const;
+  /// A bend as written: clamped to 0..16383, in steps of 128 with %BENDRESOLUTION.
+  [[nodiscard]] int BendValue(int64_t bend) const;
+  /// The pitch-bend LFO's wave over a note of `step` ticks.
+  void WriteBendLfo(TTrackListItem& track, int64_t step);
   void ApplyEnvelope(TTrackListItem& track);
 
   // Single-letter parameter commands (mml/ParameterCommands.cpp).

@@ -3,9 +3,7 @@
 #include "compiler/ScannerU.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
-#include <system_error>
 
 #include "common/Cp932.h"
 
@@ -63,25 +61,6 @@ std::string TrimControls(std::string_view s) {
   return std::string(s.substr(first, last - first));
 }
 
-// Splits at CR LF, lone CR and lone LF and ends every line with CR LF.
-std::string NormalizeLineEnds(std::string_view raw) {
-  std::string out;
-  out.reserve(raw.size() + raw.size() / 16 + 2);
-  for (size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
-  }
-  if (!raw.empty() && raw.back() != '\r' && raw.back() != '\n') out += "\r\n";
-  return out;
-}
-
 }  // namespace
 
 TScanner::TScanner() {
@@ -99,21 +78,6 @@ void TScanner::SetText(std::string_view text) {
   cachedRow_ = 0;
   cachedPosition_ = 0;
   cachedColumn_ = 0;
-}
-
-bool TScanner::LoadSource(const std::filesystem::path& fileName) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) return false;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  std::string raw;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    raw.append(buffer, static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) return false;
-  SetText(NormalizeLineEnds(raw));
-  return true;
 }
 
 void TScanner::GetPosition(int& column, int& row) const { GetPositionAt(Cursor, column, row); }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +25,6 @@ class TScanner {
 
   /// The text becomes the source (cut at its first NUL byte); Cursor goes to its start.
   void SetText(std::string_view text);
-  /// Reads the file, re-joins its lines with CR LF after each; false (old text kept) on failure.
-  bool LoadSource(const std::filesystem::path& fileName);
   [[nodiscard]] const std::string& Text() const { return text_; }
   [[nodiscard]] size_t Size() const { return text_.size(); }
   [[nodiscard]] bool AtEnd() const { return Cursor >= text_.size(); }

@@ -112,4 +112,25 @@ TEST(SourceText, StopsAtANulAndNamesWhatItCannotConvert) {
   EXPECT_EQ("", text.Cp932());
 }
 
+TEST(SourceText, LoadTakesAFileInEitherEncodingWithUniformLineEnds) {
+  const struct {
+    std::string Bytes;
+    TTextEncoding Encoding;
+  } cases[] = {
+      {Cp932("あc\nd"), TTextEncoding::Cp932},
+      {"あc\nd", TTextEncoding::Utf8},
+      {std::string(pelorund::kUtf8Bom) + "あc\rd", TTextEncoding::Utf8Bom},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Encoding));
+    pelorund::TSourceText text;
+    ASSERT_TRUE(text.Load(c.Bytes));
+    EXPECT_EQ(c.Encoding, text.Encoding);
+    EXPECT_EQ(Cp932("あc\r\nd\r\n"), text.Cp932());
+  }
+  pelorund::TSourceText text;
+  EXPECT_FALSE(text.Load("c ♩"));
+  EXPECT_EQ(3, text.BadPlace.Column);
+}
+
 }  // namespace

@@ -266,6 +266,43 @@ TEST_F(CompileFiles, UnwritableOutputThrowsAndWritesNoLog) {
   EXPECT_FALSE(fs::exists(dir_ / "CompileLog.txt"));
 }
 
+TEST_F(CompileFiles, LoadSourceEndsEveryLineWithCrLf) {
+  struct TCase {
+    std::string raw;
+    std::string text;
+  };
+  const TCase cases[] = {
+      {"", ""},
+      {"a", "a\r\n"},
+      {"a\n\nb", "a\r\n\r\nb\r\n"},
+      {"a\r\nb\rc\n", "a\r\nb\r\nc\r\n"},
+      {"a\r\r\n", "a\r\n\r\n"},
+      {"\n", "\r\n"},
+      {"\r\n\r", "\r\n\r\n"},
+      {std::string("a\0b\nc", 5), "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.raw));
+    TCompiler compiler;
+    compiler.SetSource("old");
+    compiler.Scanner.Cursor = 2;
+    pelorund::WriteFileAtomic(dir_ / "song.mml", c.raw);
+    EXPECT_TRUE(compiler.LoadSource(dir_ / "song.mml"));
+    EXPECT_EQ(compiler.Scanner.Text(), c.text);
+    EXPECT_EQ(compiler.Scanner.Cursor, 0u);
+  }
+}
+
+TEST_F(CompileFiles, LoadFailureKeepsTheOldText) {
+  TCompiler compiler;
+  compiler.SetSource("old");
+  compiler.Scanner.Cursor = 1;
+  EXPECT_FALSE(compiler.LoadSource(dir_ / "missing.mml"));
+  EXPECT_FALSE(compiler.LoadSource(dir_));
+  EXPECT_EQ(compiler.Scanner.Text(), "old");
+  EXPECT_EQ(compiler.Scanner.Cursor, 1u);
+}
+
 TEST_F(CompileFiles, LoadSourceFailureKeepsNothingToCompile) {
   TCompiler compiler;
   EXPECT_FALSE(compiler.LoadSource(dir_ / "no-such.mml"));

@@ -6,8 +6,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -482,61 +480,6 @@ TEST(ScannerPosition, AnyOrderOfQuestionsGivesTheSameAnswers) {
     EXPECT_EQ(expectedColumn, column);
     EXPECT_EQ(expectedRow, row);
   }
-}
-
-class ScannerFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ScannerU_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path Write(const std::string& bytes) {
-    const auto path = dir_ / ("source" + std::to_string(count_++) + ".mml");
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  std::filesystem::path dir_;
-  int count_ = 0;
-};
-
-TEST_F(ScannerFileTest, LoadSourceEndsEveryLineWithCrLf) {
-  struct TCase {
-    std::string raw;
-    std::string text;
-  };
-  const TCase cases[] = {
-      {"", ""},
-      {"a", "a\r\n"},
-      {"a\n\nb", "a\r\n\r\nb\r\n"},
-      {"a\r\nb\rc\n", "a\r\nb\r\nc\r\n"},
-      {"a\r\r\n", "a\r\n\r\n"},
-      {"\n", "\r\n"},
-      {"\r\n\r", "\r\n\r\n"},
-      {std::string("a\0b\nc", 5), "a"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.raw));
-    TScanner scanner = Scan("old");
-    scanner.Cursor = 2;
-    EXPECT_TRUE(scanner.LoadSource(Write(c.raw)));
-    EXPECT_EQ(scanner.Text(), c.text);
-    EXPECT_EQ(scanner.Cursor, 0u);
-  }
-}
-
-TEST_F(ScannerFileTest, LoadFailureKeepsTheOldText) {
-  TScanner scanner = Scan("old");
-  scanner.Cursor = 1;
-  EXPECT_FALSE(scanner.LoadSource(dir_ / "missing.mml"));
-  EXPECT_FALSE(scanner.LoadSource(dir_));
-  EXPECT_EQ(scanner.Text(), "old");
-  EXPECT_EQ(scanner.Cursor, 1u);
 }
 
 }  // namespace
