@@ -18,9 +18,9 @@
 #include "compiler/IntegerListU.h"
 #include "compiler/ScannerU.h"
 #include "compiler/SourceMapU.h"
-#include "mml/LoopListU.h"
-#include "mml/MacroListU.h"
-#include "mml/TrackListU.h"
+#include "compiler/LoopListU.h"
+#include "compiler/MacroListU.h"
+#include "compiler/TrackListU.h"
 #include "smf/SmfU.h"
 
 /// Compiles one MML source into one Standard MIDI File. It is its own command table: the

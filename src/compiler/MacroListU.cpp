@@ -1,6 +1,6 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mml/MacroListU.h"
+#include "compiler/MacroListU.h"
 
 #include "common/Cp932.h"
 #include "compiler/CompilerMessages.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compiler/IntegerListU.h"
-#include "mml/ValueMemoryU.h"
+#include "compiler/ValueMemoryU.h"
 
 /// The compile state of one voice line: its time, channel, settings and the bookkeeping that the
 /// note engine carries from one note to the next.
