@@ -9,6 +9,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSource.h"
+#include "cli/CliUsage.h"
 #include "common/AppUtils.h"
 #include "common/TextCodec.h"
 #include "compiler/CompilerU.h"
@@ -39,9 +40,7 @@ int RunCompileCommand(const std::vector<std::string>& args) {
   try {
     options = ParseOptions(args);
   } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "pelorund-cli compile: %s\nUsage: pelorund-cli compile SOURCE.mml [-o OUT.mid] "
-                         "[--chord-ini FILE] [--log FILE]\n", error.what());
-    return kExitUsage;
+    return CliUsageError("compile", error.what());
   }
 
   fs::path chordIni = options.ChordIni;

@@ -9,6 +9,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
+#include "cli/CliUsage.h"
 #include "common/AppUtils.h"
 #include "common/FileUtils.h"
 #include "import/smf2mmlU.h"
@@ -16,10 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kImportUsage =
-    "Usage: pelorund-cli import IN.mid [-o OUT.mml|-] [--bend] [--mix-volume] [--direct-velocity] "
-    "[--reverse-octave] [--controls-ini FILE]\n";
 
 struct TImportOptions {
   fs::path Input;
@@ -59,8 +56,7 @@ int RunImportCommand(const std::vector<std::string>& args) {
   try {
     options = ParseOptions(args);
   } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "pelorund-cli import: %s\n%s", error.what(), kImportUsage);
-    return kExitUsage;
+    return CliUsageError("import", error.what());
   }
   const bool toStdout = options.Output == "-";
   std::error_code ec;

@@ -20,6 +20,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
+#include "cli/CliUsage.h"
 #include "cli/CliSource.h"
 #include "common/AppUtils.h"
 #include "common/FileUtils.h"
@@ -161,10 +162,6 @@ TPlayOptions ParseOptions(const std::vector<std::string>& args, bool render) {
   return options;
 }
 
-constexpr const char* kPlayUsage =
-    "Usage: pelorund-cli play FILE.mml|FILE.mid [--device N|NAME] [--from TICK]\n";
-constexpr const char* kRenderUsage =
-    "Usage: pelorund-cli render FILE.mml|FILE.mid -o OUT.wav [--soundfont FILE.sf2]\n";
 
 void PrintProgress(const TSmfPlayer& player, int32_t length, bool terminal) {
   const int32_t position = std::min(player.Position.load(), length);
@@ -180,8 +177,7 @@ void PrintProgress(const TSmfPlayer& player, int32_t length, bool terminal) {
 
 int RunDevicesCommand(const std::vector<std::string>& args) {
   if (!args.empty()) {
-    std::fprintf(stderr, "pelorund-cli devices: takes no arguments\nUsage: pelorund-cli devices\n");
-    return kExitUsage;
+    return CliUsageError("devices", "takes no arguments");
   }
   TMidiOut out;
   const std::string list = out.GetDeviceList();
@@ -196,8 +192,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
   try {
     options = ParseOptions(args, false);
   } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "pelorund-cli play: %s\n%s", error.what(), kPlayUsage);
-    return kExitUsage;
+    return CliUsageError("play", error.what());
   }
   int status = kExitOk;
   const std::optional<std::vector<uint8_t>> song = LoadSong(options.File, status);
@@ -259,8 +254,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   try {
     options = ParseOptions(args, true);
   } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "pelorund-cli render: %s\n%s", error.what(), kRenderUsage);
-    return kExitUsage;
+    return CliUsageError("render", error.what());
   }
   if (!options.SoundFont.empty() && !fs::is_regular_file(options.SoundFont)) {
     std::fprintf(stderr, "pelorund-cli: cannot read SoundFont '%s'\n", options.SoundFont.c_str());

@@ -119,14 +119,35 @@ int TCompiler::PlainBend(const TTrackListItem& track) const {
   return bend;
 }
 
+int TCompiler::BendValue(int64_t bend) const {
+  const int value = ClampInt(bend, 0, 16383);
+  return Tracks.BendResolution ? value / 128 * 128 : value;
+}
+
 void TCompiler::UpdatePitchBend(TTrackListItem& track, int64_t tick) {
   double x = static_cast<double>(track.PitchBend.GetValue()) + track.NoteBend;
   if (Tracks.BendDetune) x += (track.Detune.GetValue() - 64) / static_cast<double>(track.BendRange) * 128;
-  int value = ClampInt(static_cast<int64_t>(std::trunc(x)), 0, 16383);
-  if (Tracks.BendResolution) value = value / 128 * 128;
+  const int value = BendValue(static_cast<int64_t>(std::trunc(x)));
   if (value == track.LastBend) return;
   Smf.AddPitchBend(tick, track.Channel, value);
   track.LastBend = value;
+}
+
+void TCompiler::WriteBendLfo(TTrackListItem& t, int64_t step) {
+  const int64_t period = t.LfoWave.Count();
+  if (period == 0) return;
+  const int base = PlainBend(t);
+  int last = base;
+  const int64_t lfoStep = std::max(1, t.LfoStep);
+  // A negative delay would start the wave before the note; it never starts earlier than that.
+  for (int64_t q = std::max<int64_t>(t.LfoOffset + 1, -step); q <= step && Smf.Count() <= MaxEvents; ++q) {
+    if (q % lfoStep != 0) continue;
+    const int64_t phase = ((t.Tick - t.LfoOrigin + q) % period + period) % period;
+    const int value = BendValue(int64_t{t.LfoWave.Get(static_cast<int>(phase))} + base);
+    if (value == last) continue;
+    Smf.AddPitchBend(t.Tick + q, t.Channel, value);
+    last = value;
+  }
 }
 
 void TCompiler::PlayNote(int key, TFuncResult& result) {
@@ -253,23 +274,7 @@ void TCompiler::PlayNote(int key, TFuncResult& result) {
     } else {
       t.LfoOffset = 0;
     }
-    const int64_t period = t.LfoWave.Count();
-    if (t.LfoRunning && !t.Glide && period > 0) {
-      const int base = PlainBend(t);
-      int last = base;
-      const int64_t lfoStep = std::max(1, t.LfoStep);
-      // A negative delay would start the wave before the note; it never starts earlier than that.
-      for (int64_t q = std::max<int64_t>(t.LfoOffset + 1, -step); q <= step && Smf.Count() <= MaxEvents; ++q) {
-        if (q % lfoStep != 0) continue;
-        const int64_t phase = ((t.Tick - t.LfoOrigin + q) % period + period) % period;
-        int value = ClampInt(int64_t{t.LfoWave.Get(static_cast<int>(phase))} + base, 0, 16383);
-        if (Tracks.BendResolution) value = value / 128 * 128;
-        if (value != last) {
-          Smf.AddPitchBend(t.Tick + q, t.Channel, value);
-          last = value;
-        }
-      }
-    }
+    if (t.LfoRunning && !t.Glide) WriteBendLfo(t, step);
   }
 
   // 18. Note end, with the LFO's closing bend.
@@ -279,11 +284,7 @@ void TCompiler::PlayNote(int key, TFuncResult& result) {
       t.LfoElapsed = 0;
       forEachChordTone([&](int tone) { Smf.AddNoteOff(t.Tick + gate, t.Channel, tone); });
     }
-    if (t.LfoRunning) {
-      int value = ClampInt(PlainBend(t), 0, 16383);
-      if (Tracks.BendResolution) value = value / 128 * 128;
-      Smf.AddPitchBend(t.Tick + step, t.Channel, value);
-    }
+    if (t.LfoRunning) Smf.AddPitchBend(t.Tick + step, t.Channel, BendValue(PlainBend(t)));
   }
 
   // 19. Advance time; a bare "*" keeps the step it stood for.
