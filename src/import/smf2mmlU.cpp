@@ -162,10 +162,10 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
     if (status < 0x80) {
       in.StepBack();
       status = running;
-      // A data byte before any status: it is read again as the next delta time.
+      // A data byte before any channel status: it is read again as the next delta time.
       if (status < 0x80) continue;
-    } else {
-      running = status;
+    } else if (status < 0xF0) {
+      running = status;  // meta and system events leave the running status as it was
     }
 
     TMmlTrack& track = Tracks[status < 0xF0 ? status & 0x0F : 0];

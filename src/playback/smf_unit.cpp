@@ -226,12 +226,13 @@ void TSmfReadSMF::ReadTrack(TByteReader& in) {
     time = std::min<int64_t>(time + delta, std::numeric_limits<int32_t>::max());
     uint8_t status = byte;
     if (byte < 0x80) {
-      // A data byte before any status cannot be framed: the rest of the chunk is skipped.
+      // A data byte before any channel status cannot be framed: the rest of the chunk is skipped.
       if (runningStatus == 0) break;
       in.StepBack();
       status = runningStatus;
     }
-    runningStatus = status;
+    // Only channel statuses run on: meta and system events between them leave it as it was.
+    if (status < 0xF0) runningStatus = status;
     std::unique_ptr<TSmfEvent> event = MakeEvent(status);
     // F1-FE (but F7) have no length a reader could rely on: the rest of the chunk is skipped.
     if (!event) break;

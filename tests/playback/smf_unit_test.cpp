@@ -1,7 +1,7 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The playback reader: framing of events (running status through meta and system exclusive),
+// The playback reader: framing of events (running status of channel events only),
 // ports, the first tempo, merge order, and files that are short, broken or odd.
 #include "playback/smf_unit.h"
 
@@ -94,25 +94,31 @@ TEST_F(SmfRead, HeaderAndTrackFailuresCarryTheirMessages) {
   }
 }
 
-TEST_F(SmfRead, RunningStatusContinuesThroughMetaAndSystemExclusive) {
-  // A note, then data bytes after a note, a meta event and a system-exclusive event.
+TEST_F(SmfRead, OnlyChannelStatusesRunOnAcrossMetaAndSystemExclusive) {
+  // Data bytes after a note, after a meta event and after a system-exclusive event all continue
+  // the note-on; a bend's running status takes over from there.
   Load(Smf(0, 48,
            {B("\x00\x90\x3C\x64"
               "\x10\x3E\x50"
               "\x00\xFF\x01\x00"
-              "\x00\x03\x00"
+              "\x00\x40\x64"
               "\x00\xF0\x03\x7E\x7F\xF7"
-              "\x00\x02\x41\xF7"
+              "\x00\x40\x00"
               "\x00\xE1\x00\x40"
               "\x08\x7F\x7F"
               "\x00\xFF\x2F\x00")}));
   ASSERT_EQ(1u, song_.Count());
-  EXPECT_EQ((std::vector<std::string>{"0 p0 90 3C 64", "16 p0 90 3E 50", "16 p0 meta 01 []",
-                                      "16 p0 meta 03 []", "16 p0 F0 [7E 7F F7]", "16 p0 F0 [41 F7]",
-                                      "16 p0 E1 bend 8192", "24 p0 E1 bend 16383", "24 p0 meta 2F []"}),
+  EXPECT_EQ((std::vector<std::string>{"0 p0 90 3C 64", "16 p0 90 3E 50", "16 p0 meta 01 []", "16 p0 90 40 64",
+                                      "16 p0 F0 [7E 7F F7]", "16 p0 90 40 00", "16 p0 E1 bend 8192",
+                                      "24 p0 E1 bend 16383", "24 p0 meta 2F []"}),
             Describe(song_.Track(0)));
   EXPECT_EQ(0, song_.Format);
   EXPECT_EQ(48, song_.TimeBase);
+}
+
+TEST_F(SmfRead, ADataByteAfterOnlyAMetaEventEndsTheTrack) {
+  Load(Smf(0, 48, {B("\x00\xFF\x03\x01\x41" "\x00\x3C\x64" "\x00\x90\x3C\x64")}));
+  EXPECT_EQ((std::vector<std::string>{"0 p0 meta 03 [41]"}), Describe(song_.Track(0)));
 }
 
 TEST_F(SmfRead, PortEventsHoldForTheRestOfTheirOwnTrack) {
