@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The second stage of the import: the MML text of the sixteen channel lists.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
 
 #include "common/Cp932.h"
+#include "common/DocumentEncoding.h"
 #include "common/Format.h"
+#include "common/TextCodec.h"
 #include "import/Smf2MmlTexts.h"
 #include "import/smf2mmlU.h"
 
@@ -52,11 +55,33 @@ std::string RelativeText(char letter, int before, int after) {
   return std::string(1, letter) + (after > before ? "+" : "-") + std::to_string(std::abs(after - before));
 }
 
+bool HasNonAscii(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+/// A meta event's text in code page 932: valid UTF-8 holding more than ASCII is converted, a
+/// character code page 932 cannot hold becoming "?" (and `whole` false); other bytes are taken for
+/// code page 932 as they stand.
+std::string MetaTextCp932(std::string_view bytes, bool& whole) {
+  whole = true;
+  if (!HasNonAscii(bytes) || !pelorund::IsValidUtf8(bytes)) return std::string(bytes);
+  if (std::optional<std::string> converted = pelorund::Utf8ToCp932(bytes)) return *converted;
+  whole = false;
+  std::string out;
+  for (size_t u = 0; u < bytes.size();) {
+    const size_t length = std::min(pelorund::Utf8Length(static_cast<uint8_t>(bytes[u])), bytes.size() - u);
+    out += pelorund::Utf8ToCp932(bytes.substr(u, length)).value_or("?");
+    u += length;
+  }
+  return out;
+}
+
 /// The text of a meta event as it can stand between the quotes of its command. Bytes are kept;
 /// only what would end the text, the quote or the comment around it early is mended: NUL bytes
 /// (padding in many files; the scanner reads NUL as the end of the source) are left out, a lead
-/// byte at the end would swallow the closing quote (a blank follows it), and a brace inside a
-/// comment would open or close the comment (written as a parenthesis).
+/// byte at the end would swallow the closing quote (a blank follows it), a quote outside a comment
+/// would end the text (written as an apostrophe), and a brace inside a comment would open or close
+/// the comment (written as a parenthesis).
 std::string QuotedText(const std::string& original, bool inComment) {
   std::string text = original;
   std::erase(text, '\0');
@@ -71,6 +96,8 @@ std::string QuotedText(const std::string& original, bool inComment) {
       } else {
         out += ' ';
       }
+    } else if (!inComment && c == '"') {
+      out += '\'';
     } else if (inComment && c == '{') {
       out += '(';
     } else if (inComment && c == '}') {
@@ -188,8 +215,17 @@ std::string TMmlMeta::ToMml(TMmlTextState&) {
   std::string text;
   if (Length > 0 && MetaType >= 1 && MetaType <= 7) {
     const texts::TMetaQuote& quote = texts::kMetaQuotes[MetaType - 1];
-    const std::string quoted = QuotedText(Text, quote.Open.front() == '{');
-    if (!quoted.empty()) text.append(quote.Open).append(quoted).append(quote.Close);
+    bool whole = true;
+    const std::string cp932 = MetaTextCp932(Text, whole);
+    // A text that lost characters on the way is kept for the reader in a comment; the song does
+    // not carry it as if it were the file's.
+    const bool braced = quote.Open.front() == '{';
+    const std::string quoted = QuotedText(cp932, braced || !whole);
+    if (!quoted.empty()) {
+      if (!braced && !whole) text += '{';
+      text.append(quote.Open).append(quoted).append(quote.Close);
+      if (!braced && !whole) text += '}';
+    }
   }
   return text + RestText(Gap);
 }
@@ -263,6 +299,7 @@ std::string MakeMml(TSmf2Mml& converter) {
   };
 
   mml += Ruler('=');
+  const size_t titleLine = mml.size();
   mml += Line("' ");
   mml += Ruler('=');
   mml += Line(texts::kHeaderTrack);
@@ -302,6 +339,10 @@ std::string MakeMml(TSmf2Mml& converter) {
       checkSize();
     }
   }
+  // Text that is code page 932 but happens to be valid UTF-8 would be read as UTF-8: a mark in
+  // the title line that no UTF-8 text holds keeps the file's encoding unmistakable.
+  if (HasNonAscii(mml) && pelorund::IsValidUtf8(mml))
+    mml.insert(titleLine + 2, texts::kCp932Mark);
   return mml;
 }
 

@@ -5,13 +5,16 @@
 #include <string_view>
 
 // Every fixed text of the import: the pieces of the generated MML (code page 932 bytes, all of them
-// ASCII) and the messages about files that cannot be read as they are.
+// ASCII but the encoding mark) and the messages about files that cannot be read as they are.
 
 namespace smf2mmlU::texts {
 
 // --- MML text ---
 
 inline constexpr std::string_view kCrLf = "\r\n";
+/// "シフトJIS" in code page 932, written in the title line when the text would otherwise pass for
+/// UTF-8 (its bytes are no UTF-8).
+inline constexpr std::string_view kCp932Mark = "\x83\x56\x83\x74\x83\x67JIS";
 inline constexpr std::string_view kHeaderTrack = "%track0";
 inline constexpr std::string_view kHeaderSystemOn = "'`GMSYSTEMON";
 inline constexpr std::string_view kHeaderSync = "%sync";

@@ -6,13 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "compiler/CompilerU.h"
 #include "SmfTestBytes.h"
+#include "common/SourceText.h"
+#include "compiler/CompilerU.h"
 #include "import/smf2mmlU.h"
 
 namespace {
@@ -140,6 +142,82 @@ TEST(ImportRoundTrip, TheLongestSystemExclusiveCompilesBackWhole) {
   }
   // The writer keeps the body and its closing F7.
   EXPECT_EQ(data + "\xF7", std::string(written.begin(), written.end()));
+}
+
+/// Compiles imported MML the way pelorund-cli reads a source file: its encoding told from its bytes.
+TFuncResult CompileAsAFile(TCompiler& compiler, const std::string& mml) {
+  pelorund::TSourceText text;
+  TFuncResult result;
+  if (!text.Load(mml)) {
+    result.Ok = false;
+    result.Message = "no code page 932 form at row " + std::to_string(text.BadPlace.Row);
+    return result;
+  }
+  compiler.Now = [] { return std::string("2026/01/02 03:04:05"); };
+  compiler.SetSource(text.Cp932());
+  compiler.Run(result);
+  return result;
+}
+
+TEST(ImportRoundTrip, MetaTextsOfAnyEncodingCompileBack) {
+  const struct {
+    const char* Name;
+    std::string Text;      // the bytes of a text meta event
+    std::string Compiled;  // the bytes of the text event compiled back; "" when none is written
+  } cases[] = {
+      {"ASCII", "Prelude", "Prelude"},
+      {"code page 932 stays", "\x93\xfa\x96\x7b", "\x93\xfa\x96\x7b"},
+      {"UTF-8 becomes code page 932", "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xfa\x96\x7b"},
+      {"UTF-8 half-width kana, whose code page 932 form is valid UTF-8",
+       "\xEF\xBE\x83\xEF\xBD\xBD", "\xC3\xBD"},
+      {"UTF-8 that code page 932 cannot hold becomes a comment", "R\xC3\xAAverie", ""},
+      {"quotes", "THE \"LONE BONGO\"", "THE 'LONE BONGO'"},
+      {"Latin-1 is taken for code page 932", "R\xEAverie", "R\xEAverie"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSmf2Mml converter{std::filesystem::path()};
+    converter.ImportBytes(smf_bytes::Header(0, 1, 48) +
+                          smf_bytes::Track(smf_bytes::Hex("00 FF 01") + smf_bytes::VarLen(static_cast<uint32_t>(c.Text.size())) +
+                                           c.Text + smf_bytes::Hex("00 90 3C 64  30 80 3C 00  00 FF 2F 00")));
+    TCompiler compiler;
+    const TFuncResult result = CompileAsAFile(compiler, MakeMml(converter));
+    ASSERT_TRUE(result.Ok) << result.Message;
+    std::string compiled;
+    for (size_t i = 0; i < compiler.Smf.Count(); ++i) {
+      const auto* meta = dynamic_cast<const SmfU::TSmfMeta*>(&compiler.Smf.Event(i));
+      if (meta != nullptr && meta->MetaType == 1) compiled.assign(meta->Data.begin(), meta->Data.end());
+    }
+    EXPECT_EQ(c.Compiled, compiled);
+  }
+}
+
+TEST(ImportRoundTrip, CorpusFilesCompileBackWithEveryCombinationOfOptions) {
+  const std::filesystem::path corpus = std::filesystem::path(SOURCE_DIR) / ".." / "shared" / "corpus" / "midi";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no MIDI corpus beside the repository";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus))
+    if (entry.path().extension() == ".mid" || entry.path().extension() == ".kar") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  for (const std::filesystem::path& file : files) {
+    for (int options = 0; options < 16; ++options) {
+      SCOPED_TRACE(file.filename().string() + " options " + std::to_string(options));
+      TSmf2Mml converter{std::filesystem::path()};
+      converter.WriteBend = (options & 1) != 0;
+      converter.MixVolume = (options & 2) != 0;
+      converter.DirectVelocity = (options & 4) != 0;
+      converter.ReverseOctave = (options & 8) != 0;
+      try {
+        converter.Import(file);
+      } catch (const ESmf2Mml&) {
+        break;  // no SMF at all: nothing to compile back
+      }
+      TCompiler compiler;
+      const TFuncResult result = CompileAsAFile(compiler, MakeMml(converter));
+      EXPECT_TRUE(result.Ok) << result.Message;
+    }
+  }
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST(MmlText, EventsBecomeTheirLines) {
                 "30 FF 2F 00"}),
        {},
        1,
-       {defaults + "0", "%TEXT \"a\"b\"c\"", "{%TRACKNAME \"T()\"}", "{%LYRIC \"l\"}",
+       {defaults + "0", "%TEXT \"a'b'c\"", "{%TRACKNAME \"T()\"}", "{%LYRIC \"l\"}",
         "{%INSTRUMENT \"\x82\xA0 \"}", "%COPYRIGHT \"AB\xE5 \"r4"}},
   };
   for (const auto& c : cases) {
