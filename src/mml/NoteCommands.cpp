@@ -139,9 +139,11 @@ void TCompiler::WriteBendLfo(TTrackListItem& t, int64_t step) {
   const int base = PlainBend(t);
   int last = base;
   const int64_t lfoStep = std::max(1, t.LfoStep);
-  // A negative delay would start the wave before the note; it never starts earlier than that.
-  for (int64_t q = std::max<int64_t>(t.LfoOffset + 1, -step); q <= step && Smf.Count() <= MaxEvents; ++q) {
-    if (q % lfoStep != 0) continue;
+  // The wave starts on the tick after its start point, even when a shorter delay set within a
+  // chain puts that point before the note; the event limit bounds what it writes.
+  const int64_t first = t.LfoOffset + 1;
+  for (int64_t q = first + ((lfoStep - first % lfoStep) % lfoStep); q <= step && Smf.Count() <= MaxEvents;
+       q += lfoStep) {
     const int64_t phase = ((t.Tick - t.LfoOrigin + q) % period + period) % period;
     const int value = BendValue(int64_t{t.LfoWave.Get(static_cast<int>(phase))} + base);
     if (value == last) continue;

@@ -61,6 +61,24 @@ TEST(PitchBendLfo, WritesTheWaveFromTheTickAfterItsStart) {
   EXPECT_EQ((Lines{"48 bend 8192", "48 off 60", "48 bend 8192"}), Lines(events.end() - 3, events.end()));
 }
 
+TEST(PitchBendLfo, AShorterDelayWithinAChainStartsTheWaveAtItsOwnTick) {
+  // The chain has run 96 ticks when a delay of 5 is set: the wave starts at tick 6, inside the
+  // first note, and the event limit is what bounds it.
+  TTestCompile run("l2 @MSET 0,2,94 @M c& @MSET 1,*5,100,*8,0 c4");
+  run.Run();
+  ASSERT_TRUE(run.Result.Ok);
+  const Lines events = run.EventLines();
+  const auto firstBend =
+      std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.find(" bend ") != std::string::npos; });
+  ASSERT_NE(events.end(), firstBend);
+  EXPECT_EQ("6 bend", firstBend->substr(0, 6));
+
+  TTestCompile limited("l2 @MSET 0,2,94 @M c& @MSET 1,*5,100,*8,0 c4");
+  limited.Compiler.MaxEvents = 20;
+  limited.Run();
+  EXPECT_FALSE(limited.Result.Ok);
+}
+
 TEST(PitchBendLfo, GlidingNoteGetsNoWave) {
   TTestCompile run("c4~");
   TTrackListItem& t = *run.Compiler.Tracks.GetTrack(0);
