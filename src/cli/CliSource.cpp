@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/CliTexts.h"
 #include "common/SourceText.h"
 
 namespace fs = std::filesystem;
@@ -13,16 +14,14 @@ namespace fs = std::filesystem;
 bool LoadMmlSource(TCompiler& compiler, const fs::path& file) {
   const std::optional<std::string> bytes = pelorund::ReadSourceFile(file);
   if (!bytes) {
-    std::fprintf(stderr, "pelorund-cli: cannot read source file '%s'\n", file.c_str());
+    std::fprintf(stderr, cli_texts::kCannotReadSource, file.c_str());
     return false;
   }
   // A UTF-8 source is compiled as the code page 932 text it stands for; a character that code
   // page has no place for stops here, by its place, rather than becoming a "?".
   pelorund::TSourceText text;
   if (!text.Load(*bytes)) {
-    std::fprintf(stderr,
-                 "pelorund-cli: '%s' line %d, column %d: the character there has no Shift-JIS (code page 932) form\n",
-                 file.c_str(), text.BadPlace.Row, text.BadPlace.Column);
+    std::fprintf(stderr, cli_texts::kNoShiftJisForm, file.c_str(), text.BadPlace.Row, text.BadPlace.Column);
     return false;
   }
   compiler.SetSource(text.Cp932());

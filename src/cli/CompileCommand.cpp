@@ -9,6 +9,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSource.h"
+#include "cli/CliTexts.h"
 #include "cli/CliUsage.h"
 #include "common/AppUtils.h"
 #include "common/TextCodec.h"
@@ -47,7 +48,7 @@ int RunCompileCommand(const std::vector<std::string>& args) {
   if (chordIni.empty()) {
     chordIni = pelorund::FindDataFile("chord.ini");
   } else if (!fs::is_regular_file(chordIni)) {
-    std::fprintf(stderr, "pelorund-cli: cannot read chord definitions '%s'\n", chordIni.c_str());
+    std::fprintf(stderr, cli_texts::kCannotReadChords, chordIni.c_str());
     return kExitUsage;
   }
 
@@ -59,11 +60,11 @@ int RunCompileCommand(const std::vector<std::string>& args) {
   // The banner and the end line are for the log file; the terminal gets warnings and the error.
   for (size_t i = 1; i < compiler.Log.size(); ++i) {
     if (result.Ok && i + 1 == compiler.Log.size()) break;
-    std::fprintf(stderr, "%s\n", pelorund::Cp932ToUtf8(compiler.Log[i]).c_str());
+    std::fprintf(stderr, cli_texts::kLogLine, pelorund::Cp932ToUtf8(compiler.Log[i]).c_str());
   }
   if (!result.Ok) return kExitCompileError;
   if (compiler.SmfImage.empty()) {
-    std::fprintf(stderr, "pelorund-cli: '%s' holds no events; no MIDI file written\n", options.Source.c_str());
+    std::fprintf(stderr, cli_texts::kNoEventsNoFile, options.Source.c_str());
   } else {
     std::printf("%s: %zu bytes\n", options.Output.c_str(), compiler.SmfImage.size());
   }

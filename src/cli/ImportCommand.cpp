@@ -9,6 +9,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
+#include "cli/CliTexts.h"
 #include "cli/CliUsage.h"
 #include "common/AppUtils.h"
 #include "common/FileUtils.h"
@@ -61,9 +62,7 @@ int RunImportCommand(const std::vector<std::string>& args) {
   const bool toStdout = options.Output == "-";
   std::error_code ec;
   if (!toStdout && fs::equivalent(options.Input, options.Output, ec)) {
-    std::fprintf(stderr,
-                 "pelorund-cli: the MML text would replace its own input '%s'; name another file with -o\n",
-                 options.Input.c_str());
+    std::fprintf(stderr, cli_texts::kWouldReplaceInput, options.Input.c_str());
     return kExitUsage;
   }
 
@@ -71,7 +70,7 @@ int RunImportCommand(const std::vector<std::string>& args) {
   if (controlsIni.empty()) {
     controlsIni = pelorund::FindDataFile("controls.ini");
   } else if (!fs::is_regular_file(controlsIni)) {
-    std::fprintf(stderr, "pelorund-cli: cannot read controller names '%s'\n", controlsIni.c_str());
+    std::fprintf(stderr, cli_texts::kCannotReadControls, controlsIni.c_str());
     return kExitUsage;
   }
 
@@ -84,22 +83,22 @@ int RunImportCommand(const std::vector<std::string>& args) {
   try {
     converter.Import(options.Input);  // its messages name the file
   } catch (const smf2mmlU::ESmf2Mml& error) {
-    std::fprintf(stderr, "pelorund-cli: %s\n", error.what());
+    std::fprintf(stderr, cli_texts::kError, error.what());
     return kExitUsage;
   }
   try {
     mml = smf2mmlU::MakeMml(converter);
   } catch (const smf2mmlU::ESmf2Mml& error) {
-    std::fprintf(stderr, "pelorund-cli: '%s' %s\n", options.Input.c_str(), error.what());
+    std::fprintf(stderr, cli_texts::kImportRefused, options.Input.c_str(), error.what());
     return kExitUsage;
   }
   // A damaged file is imported as far as it could be read; say what was left out.
   for (const std::string& problem : converter.Problems)
-    std::fprintf(stderr, "pelorund-cli: warning: '%s': %s\n", options.Input.c_str(), problem.c_str());
+    std::fprintf(stderr, cli_texts::kImportWarning, options.Input.c_str(), problem.c_str());
 
   if (toStdout) {
     if (!WriteToStdout(mml)) {
-      std::fprintf(stderr, "pelorund-cli: cannot write the MML text to the standard output\n");
+      std::fputs(cli_texts::kCannotWriteStdout, stderr);
       return kExitUsage;
     }
     return kExitOk;

@@ -20,8 +20,9 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
-#include "cli/CliUsage.h"
 #include "cli/CliSource.h"
+#include "cli/CliTexts.h"
+#include "cli/CliUsage.h"
 #include "common/AppUtils.h"
 #include "common/FileUtils.h"
 #include "common/TextCodec.h"
@@ -77,7 +78,7 @@ std::optional<std::vector<uint8_t>> LoadSong(const fs::path& file, int& status) 
   if (!IsMmlFile(file)) {
     const std::optional<std::string> bytes = pelorund::ReadFileBytes(file);
     if (!bytes) {
-      std::fprintf(stderr, "pelorund-cli: cannot read MIDI file '%s'\n", file.c_str());
+      std::fprintf(stderr, cli_texts::kCannotReadMidi, file.c_str());
       status = kExitUsage;
       return std::nullopt;
     }
@@ -93,14 +94,14 @@ std::optional<std::vector<uint8_t>> LoadSong(const fs::path& file, int& status) 
   // The banner and the end line are for the log file; the terminal gets warnings and the error.
   for (size_t i = 1; i < compiler.Log.size(); ++i) {
     if (result.Ok && i + 1 == compiler.Log.size()) break;
-    std::fprintf(stderr, "%s\n", Utf8(compiler.Log[i]).c_str());
+    std::fprintf(stderr, cli_texts::kLogLine, Utf8(compiler.Log[i]).c_str());
   }
   if (!result.Ok) {
     status = kExitCompileError;
     return std::nullopt;
   }
   if (compiler.SmfImage.empty()) {
-    std::fprintf(stderr, "pelorund-cli: '%s' holds no events; nothing to play\n", file.c_str());
+    std::fprintf(stderr, cli_texts::kNoEventsToPlay, file.c_str());
     status = kExitOk;
     return std::nullopt;
   }
@@ -204,16 +205,16 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     player.LoadFromStream(*song);
     if (!options.Device.empty()) device = ResolveDevice(player.MidiOut, options.Device);
   } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "pelorund-cli play: %s\n", error.what());
+    std::fprintf(stderr, cli_texts::kPlayUsageError, error.what());
     return kExitUsage;
   } catch (const std::runtime_error& error) {  // ESmfReadSMF: code page 932
-    std::fprintf(stderr, "pelorund-cli: %s: %s\n", options.File.c_str(), Utf8(error.what()).c_str());
+    std::fprintf(stderr, cli_texts::kFileError, options.File.c_str(), Utf8(error.what()).c_str());
     return kExitUsage;
   }
   const std::string deviceName = Utf8(player.MidiOut.GetDeviceName(device));
   if (!player.MidiOut.Open(device)) {
-    std::fprintf(stderr, "pelorund-cli: %s (%d %s)\n",
-                 Utf8(std::string(smf_play_texts::kPortUnavailable)).c_str(), device, deviceName.c_str());
+    std::fprintf(stderr, cli_texts::kPortUnavailable, Utf8(std::string(smf_play_texts::kPortUnavailable)).c_str(),
+                 device, deviceName.c_str());
     return kExitUsage;
   }
   const int32_t length = player.GetLength();
@@ -257,7 +258,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     return CliUsageError("render", error.what());
   }
   if (!options.SoundFont.empty() && !fs::is_regular_file(options.SoundFont)) {
-    std::fprintf(stderr, "pelorund-cli: cannot read SoundFont '%s'\n", options.SoundFont.c_str());
+    std::fprintf(stderr, cli_texts::kCannotReadSoundFont, options.SoundFont.c_str());
     return kExitUsage;
   }
   int status = kExitOk;
@@ -268,7 +269,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     std::printf("%s: %.1f s (the song %.1f s and its release), %ju bytes\n", options.Output.c_str(),
                 info.Seconds, info.SongSeconds, info.FileBytes);
   } catch (const std::runtime_error& error) {  // ESmfReadSMF, ESmfPlayer: code page 932
-    std::fprintf(stderr, "pelorund-cli: %s: %s\n", options.File.c_str(), Utf8(error.what()).c_str());
+    std::fprintf(stderr, cli_texts::kFileError, options.File.c_str(), Utf8(error.what()).c_str());
     return kExitUsage;
   }
   return kExitOk;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
+#include "cli/CliTexts.h"
 #include "cli/CliUsage.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     try {
       return row.Run(rest);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "pelorund-cli: %s\n", error.what());
+      std::fprintf(stderr, cli_texts::kError, error.what());
       return kExitUsage;
     }
   }
