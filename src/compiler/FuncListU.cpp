@@ -5,20 +5,28 @@
 #include "compiler/CompilerMessages.h"
 
 void TFuncList::RegisterHandler(std::string_view name, THandler handler) {
-  items_[std::string(name)] = std::make_unique<TFuncItem>(TFuncItem{std::move(handler)});
+  auto& item = items_[std::string(name)];
+  item = std::make_unique<TFuncItem>(TFuncItem{std::move(handler)});
+  if (name.size() == 1) singleByte_[static_cast<uint8_t>(name[0])] = item.get();
+}
+
+TFuncList::TFuncItem* TFuncList::Find(const std::string& word) const {
+  if (word.size() == 1) return singleByte_[static_cast<uint8_t>(word[0])];
+  const auto found = items_.find(word);
+  return found == items_.end() ? nullptr : found->second.get();
 }
 
 void TFuncList::CallFunc(const std::string& word, TFuncResult& result) {
-  const auto found = items_.find(word);
-  if (found == items_.end()) {
+  const TFuncItem* item = Find(word);
+  if (item == nullptr) {
     result.Ok = false;
-    result.Message = kMsgUndefinedCommand;
+    result.Message = items_.count(word) != 0 ? kMsgInternalCallFunc : kMsgUndefinedCommand;
     return;
   }
-  if (!found->second || !found->second->Handler) {
+  if (!item->Handler) {
     result.Ok = false;
     result.Message = kMsgInternalCallFunc;
     return;
   }
-  found->second->Handler(word, result);
+  item->Handler(word, result);
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,8 +50,15 @@ class TFuncList {
 
   [[nodiscard]] bool HasCommand(std::string_view name) const { return items_.count(std::string(name)) != 0; }
   [[nodiscard]] size_t CommandCount() const { return items_.size(); }
-  void ClearHandlers() { items_.clear(); }
+  void ClearHandlers() {
+    items_.clear();
+    singleByte_.fill(nullptr);
+  }
 
  private:
+  [[nodiscard]] TFuncItem* Find(const std::string& word) const;
+
   std::unordered_map<std::string, std::unique_ptr<TFuncItem>> items_;
+  // Most words of a song are one letter (notes, lengths, octaves): those skip the hash look-up.
+  std::array<TFuncItem*, 256> singleByte_{};
 };

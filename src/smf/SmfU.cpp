@@ -3,6 +3,9 @@
 #include "smf/SmfU.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 
@@ -43,13 +46,48 @@ size_t PutLengthAndData(std::vector<uint8_t>& out, const std::vector<uint8_t>& d
 // The key a note event plays, or -1 when the event is none or its key lies outside the table
 // (such a key cannot overlap anything the table tracks).
 int TrackedNote(const TSmfEvent& event) {
+  // Only TSmfNoteOn and TSmfNoteOff carry these statuses: their constructors alone make them.
   int note = -1;
-  if (const auto* on = dynamic_cast<const TSmfNoteOn*>(&event)) {
-    note = on->Note;
-  } else if (const auto* off = dynamic_cast<const TSmfNoteOff*>(&event)) {
-    note = off->Note;
+  if ((event.Status & 0xF0) == kNoteOn) {
+    note = static_cast<const TSmfNoteOn&>(event).Note;
+  } else if ((event.Status & 0xF0) == kNoteOff) {
+    note = static_cast<const TSmfNoteOff&>(event).Note;
   }
   return note < 128 ? note : -1;
+}
+
+// A stable sort of `events` by tick: a least-significant-digit radix sort over the ticks' offsets
+// from the smallest, 11 bits a pass, as many passes as the range needs (two for any song under
+// four million ticks). Linear, and it keeps the append order among equal ticks.
+void RadixSortByTick(std::vector<TSmfEvent*>& events) {
+  if (std::is_sorted(events.begin(), events.end(),
+                     [](const TSmfEvent* a, const TSmfEvent* b) { return a->Tick < b->Tick; }))
+    return;
+  const auto [lowest, highest] = std::minmax_element(
+      events.begin(), events.end(), [](const TSmfEvent* a, const TSmfEvent* b) { return a->Tick < b->Tick; });
+  const uint64_t range = static_cast<uint64_t>((*highest)->Tick) - static_cast<uint64_t>((*lowest)->Tick);
+  const int64_t base = (*lowest)->Tick;
+
+  struct TKeyed {
+    uint64_t Key;
+    TSmfEvent* Event;
+  };
+  std::vector<TKeyed> from(events.size());
+  std::vector<TKeyed> to(events.size());
+  for (size_t i = 0; i < events.size(); ++i)
+    from[i] = {static_cast<uint64_t>(events[i]->Tick) - static_cast<uint64_t>(base), events[i]};
+
+  constexpr int kBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kBits;
+  for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kBits) {
+    std::array<size_t, kBuckets> start{};
+    for (const TKeyed& item : from) ++start[(item.Key >> shift) & (kBuckets - 1)];
+    size_t sum = 0;
+    for (size_t& slot : start) sum += std::exchange(slot, sum);
+    for (const TKeyed& item : from) to[start[(item.Key >> shift) & (kBuckets - 1)]++] = item;
+    from.swap(to);
+  }
+  for (size_t i = 0; i < events.size(); ++i) events[i] = from[i].Event;
 }
 
 // Delta from `last` (never negative) to `tick`, without overflow for any tick.
@@ -143,54 +181,112 @@ TSmfTempo::TSmfTempo(int64_t tick, int bpm)
 
 // --- the event list ---------------------------------------------------------------------------
 
-TSmfEvent* TSmf::Append(std::unique_ptr<TSmfEvent> event) {
+TSmf::TSmf() : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
+
+TSmf::~TSmf() { DestroyEvents(); }
+
+TSmf::TSmf(TSmf&& other) noexcept
+    : TimeBase(other.TimeBase),
+      EndTick(other.EndTick),
+      NoteState(other.NoteState),
+      arena_(std::exchange(other.arena_, std::make_unique<std::pmr::monotonic_buffer_resource>())),
+      events_(std::move(other.events_)),
+      owners_(std::move(other.owners_)) {
+  other.events_.clear();
+  other.owners_.clear();
+}
+
+TSmf& TSmf::operator=(TSmf&& other) noexcept {
+  if (this != &other) {
+    DestroyEvents();
+    TimeBase = other.TimeBase;
+    EndTick = other.EndTick;
+    NoteState = other.NoteState;
+    arena_ = std::exchange(other.arena_, std::make_unique<std::pmr::monotonic_buffer_resource>());
+    events_ = std::move(other.events_);
+    owners_ = std::move(other.owners_);
+    other.events_.clear();
+    other.owners_.clear();
+  }
+  return *this;
+}
+
+void TSmf::DestroyEvents() {
+  // Notes and controllers release nothing: only the events that own memory are destroyed.
+  for (TSmfEvent* event : owners_) event->~TSmfEvent();
+  owners_.clear();
+  events_.clear();
+}
+
+template <class T, class... Args>
+TSmfEvent* TSmf::Append(Args&&... args) {
+  constexpr bool kOwnsMemory = std::is_base_of_v<TSmfDirect, T>;
+  // The slots are made first, so a failure at any step leaves both lists as they were.
+  events_.push_back(nullptr);
+  if constexpr (kOwnsMemory) {
+    try {
+      owners_.push_back(nullptr);
+    } catch (...) {
+      events_.pop_back();
+      throw;
+    }
+  }
+  TSmfEvent* event = nullptr;
+  try {
+    event = new (arena_->allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+  } catch (...) {
+    events_.pop_back();
+    if constexpr (kOwnsMemory) owners_.pop_back();
+    throw;
+  }
+  events_.back() = event;
+  if constexpr (kOwnsMemory) owners_.back() = event;
   EndTick = std::max(EndTick, event->Tick);
-  events_.push_back(std::move(event));
-  return events_.back().get();
+  return event;
 }
 
 TSmfEvent* TSmf::AddNoteOn(int64_t tick, int channel, int note, int velocity) {
-  return Append(std::make_unique<TSmfNoteOn>(tick, channel, note, velocity));
+  return Append<TSmfNoteOn>(tick, channel, note, velocity);
 }
 
 TSmfEvent* TSmf::AddNoteOff(int64_t tick, int channel, int note) {
-  return Append(std::make_unique<TSmfNoteOff>(tick, channel, note));
+  return Append<TSmfNoteOff>(tick, channel, note);
 }
 
 TSmfEvent* TSmf::AddControlChange(int64_t tick, int channel, int controller, int value) {
-  return Append(std::make_unique<TSmfControlChange>(tick, channel, controller, value));
+  return Append<TSmfControlChange>(tick, channel, controller, value);
 }
 
 TSmfEvent* TSmf::AddProgramChange(int64_t tick, int channel, int program) {
-  return Append(std::make_unique<TSmfProgramChange>(tick, channel, program));
+  return Append<TSmfProgramChange>(tick, channel, program);
 }
 
 TSmfEvent* TSmf::AddPitchBend(int64_t tick, int channel, int value) {
-  return Append(std::make_unique<TSmfPitchBend>(tick, channel, value));
+  return Append<TSmfPitchBend>(tick, channel, value);
 }
 
 TSmfEvent* TSmf::AddTempo(int64_t tick, int bpm) {
-  return Append(std::make_unique<TSmfTempo>(tick, bpm));
+  return Append<TSmfTempo>(tick, bpm);
 }
 
 TSmfEvent* TSmf::AddSysEx(int64_t tick, std::vector<uint8_t> body) {
-  return Append(std::make_unique<TSmfSysEx>(tick, std::move(body)));
+  return Append<TSmfSysEx>(tick, std::move(body));
 }
 
 TSmfEvent* TSmf::AddMeta(int64_t tick, uint8_t metaType, std::string_view text) {
-  return Append(std::make_unique<TSmfMeta>(tick, metaType, text));
+  return Append<TSmfMeta>(tick, metaType, text);
 }
 
 void TSmf::Clear() {
-  events_.clear();
+  DestroyEvents();
+  arena_->release();
   EndTick = 0;
   NoteState = {};
 }
 
 void TSmf::SortByTick() {
   // Stable: a note-off added before a note-on of the same tick must stay in front of it.
-  std::stable_sort(events_.begin(), events_.end(),
-                   [](const auto& a, const auto& b) { return a->Tick < b->Tick; });
+  RadixSortByTick(events_);
 }
 
 void TSmf::RemoveOverlaps() {
@@ -215,7 +311,7 @@ void TSmf::RemoveOverlaps() {
       }
     }
     if (drop) continue;
-    if (kept != i) events_[kept] = std::move(events_[i]);
+    if (kept != i) events_[kept] = events_[i];
     ++kept;
   }
   events_.resize(kept);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <memory_resource>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -101,6 +102,11 @@ class TSmfTempo : public TSmfMeta {
 
 class TSmf {
  public:
+  TSmf();
+  ~TSmf();
+  TSmf(TSmf&&) noexcept;
+  TSmf& operator=(TSmf&&) noexcept;
+
   /// Ticks per quarter note, written as the header's division.
   int TimeBase = 48;
   /// The largest tick of any event added so far; the end-of-track event stands here.
@@ -149,8 +155,16 @@ class TSmf {
   bool SaveToFile(const std::filesystem::path& fileName);
 
  private:
-  TSmfEvent* Append(std::unique_ptr<TSmfEvent> event);
-  std::vector<std::unique_ptr<TSmfEvent>> events_;
+  /// Builds an event in the arena and appends it.
+  template <class T, class... Args>
+  TSmfEvent* Append(Args&&... args);
+  void DestroyEvents();
+
+  // Events are many and small: they live in one arena, freed together, instead of one heap block
+  // each. The list holds every live event; an event a merge drops stays in the arena until Clear.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
+  std::vector<TSmfEvent*> events_;
+  std::vector<TSmfEvent*> owners_;  // the events that hold memory of their own (system exclusive, meta)
 };
 
 }  // namespace SmfU

@@ -204,6 +204,42 @@ TEST(SmfList, SortKeepsTheOrderOfAdditionWithinATick) {
   }
 }
 
+TEST(SmfList, SortIsStableOverTheWholeRangeOfTicks) {
+  // Ticks from far below zero to the largest delta time, repeated, in a scrambled order: the sort
+  // must agree with a stable comparison sort whatever the spread of the ticks.
+  const int64_t ticks[] = {SmfU::kMaxDeltaTime, -SmfU::kMaxDeltaTime, 0, 2047, 2048, 4194303, 4194304, -1, 1, 96};
+  TSmf smf;
+  std::vector<std::pair<int64_t, const TSmfEvent*>> added;
+  uint32_t scramble = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    scramble = scramble * 1103515245 + 12345;
+    const int64_t tick = ticks[(scramble >> 16) % std::size(ticks)];
+    const TSmfEvent* event = i % 100 == 0 ? smf.AddMeta(tick, 1, "text") : smf.AddNoteOn(tick, 0, 60, 1);
+    added.emplace_back(tick, event);
+  }
+  std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  smf.SortByTick();
+  ASSERT_EQ(smf.Count(), added.size());
+  for (size_t i = 0; i < added.size(); ++i) ASSERT_EQ(&smf.Event(i), added[i].second) << "at index " << i;
+}
+
+TEST(SmfList, AMovedListKeepsItsEvents) {
+  TSmf smf;
+  smf.AddMeta(0, 3, "name");
+  smf.AddSysEx(0, {0x7E, 0x7F});
+  smf.AddNoteOn(0, 0, 60, 100);
+  TSmf moved(std::move(smf));
+  ASSERT_EQ(moved.Count(), 3u);
+  TSmf assigned;
+  assigned.AddMeta(5, 1, "replaced");
+  assigned = std::move(moved);
+  ASSERT_EQ(assigned.Count(), 3u);
+  EXPECT_EQ(static_cast<const SmfU::TSmfMeta&>(assigned.Event(0)).Data, std::vector<uint8_t>({'n', 'a', 'm', 'e'}));
+  EXPECT_EQ(smf.Count(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+  smf.AddNoteOn(0, 0, 61, 1);  // and usable
+  EXPECT_EQ(smf.Count(), 1u);
+}
+
 TEST(SmfList, FirstOverlapRunKeepsOuterNoteOnsAndLaterNoteOffs) {
   TSmf smf;
   const TSmfEvent* on1 = smf.AddNoteOn(0, 0, 60, 100);
