@@ -40,9 +40,8 @@ bool OrderMatters(uint8_t controller) {
 
 }  // namespace
 
-uint32_t SteadyMs() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+double SteadyMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 long double MsPerTickFor(int bpm, uint16_t timeBase) {
@@ -131,7 +130,7 @@ TMidiThread::~TMidiThread() {
   Join();
 }
 
-uint32_t TMidiThread::Now() const { return Player.Clock(); }
+double TMidiThread::Now() const { return Player.Clock(); }
 
 void TMidiThread::Seek() {
   EventIndex = 0;
@@ -174,7 +173,7 @@ void TMidiThread::Seek() {
     MsPerTick = MsPerTickFor(tempo, Song.TimeBase);
   }
   // The clock reads the start position's time at once.
-  StartTime -= static_cast<uint32_t>(Trunc64(position * MsPerTick));
+  StartTime -= static_cast<double>(position * MsPerTick);
 }
 
 void TMidiThread::Start() {
@@ -194,8 +193,9 @@ void TMidiThread::Execute(std::stop_token stop) {
   try {
     while (!stop.stop_requested()) {
       Step();
+      if (stop.stop_requested()) break;
       std::unique_lock lock(sleepMutex_);
-      sleep_.wait_for(lock, stop, std::chrono::milliseconds(Period), [] { return false; });
+      sleep_.wait_for(lock, stop, std::chrono::duration<double, std::milli>(MsToNextStep()), [] { return false; });
     }
   } catch (...) {
     // A failing step ends the playback; nothing is left claiming to play.
@@ -203,9 +203,13 @@ void TMidiThread::Execute(std::stop_token stop) {
   }
 }
 
-void TMidiThread::ReadElapsed() {
-  const uint32_t sinceStart = Now() - StartTime;  // wraps like the clock
-  Elapsed = Saturate32(int64_t{sinceStart} + Delay);
+void TMidiThread::ReadElapsed() { Elapsed = Now() - StartTime + Delay; }
+
+double TMidiThread::MsToNextStep() {
+  if (!Events || EventIndex >= Events->Count()) return Period;
+  ReadElapsed();
+  const double due = static_cast<double>(Events->Event(EventIndex).Time * MsPerTick) - Elapsed;
+  return std::clamp(due, 0.0, static_cast<double>(Period));
 }
 
 void TMidiThread::Step() {
@@ -230,7 +234,7 @@ void TMidiThread::Step() {
 }
 
 void TMidiThread::Dispatch(TSmfEvent& event) {
-  const int64_t lateness = int64_t{Elapsed} - Trunc64(event.Time * MsPerTick);
+  const long double lateness = Elapsed - event.Time * MsPerTick;
   if (lateness >= kLatenessLimitMs) return;
   if (auto* meta = dynamic_cast<TSmfMeta*>(&event)) {
     if (const int bpm = meta->TempoBpm(); bpm > 0) ApplyTempo(bpm);
@@ -249,9 +253,9 @@ void TMidiThread::Dispatch(TSmfEvent& event) {
 
 void TMidiThread::ApplyTempo(int bpm) {
   MsPerTick = MsPerTickFor(bpm, Song.TimeBase);
-  const int64_t sinceStart = static_cast<uint32_t>(Now() - StartTime);
-  Delay = Saturate32(Trunc64(CurrentTick * MsPerTick) - sinceStart);
-  Elapsed = Saturate32(sinceStart + Delay);
+  const double sinceStart = Now() - StartTime;
+  Delay = static_cast<double>(CurrentTick * MsPerTick) - sinceStart;
+  Elapsed = sinceStart + Delay;
   CurrentTick = Saturate32(Trunc64(Elapsed / MsPerTick));
   Player.Tempo = bpm;
   CurrentTempo = bpm;

@@ -22,11 +22,12 @@ class ESmfPlayer : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// The player's millisecond clock; it may wrap around like a 32-bit counter.
-using TMsClock = std::function<uint32_t()>;
+/// The player's clock in milliseconds, with a fraction: messages leave within a fraction of a
+/// millisecond of their time, not at the next whole one.
+using TMsClock = std::function<double()>;
 
-/// Milliseconds of std::chrono::steady_clock, wrapped to 32 bits.
-uint32_t SteadyMs();
+/// Milliseconds of std::chrono::steady_clock.
+double SteadyMs();
 
 /// 60000 / bpm / timeBase; 5.2 where that is no positive number (a tempo or time base of 0).
 long double MsPerTickFor(int bpm, uint16_t timeBase);
@@ -63,7 +64,8 @@ class TSmfPlayer : public smf_unit::TSmfCustomPlayer {
   TMsClock Clock;
 };
 
-/// The timing of one playback: every Period ms one Step sends the events that have become due.
+/// The timing of one playback: one Step every Period ms, and one at the moment the next event is due,
+/// sends the events that have become due.
 /// Constructing it prepares the start (tempo, seek); Start runs the steps on a std::jthread.
 /// Tests leave it unstarted and call Step with a manual clock.
 class TMidiThread {
@@ -75,11 +77,15 @@ class TMidiThread {
   TMidiThread(const TMidiThread&) = delete;
   TMidiThread& operator=(const TMidiThread&) = delete;
 
-  /// Runs Step every Period ms on a thread of high priority until asked to end.
+  /// Runs Step every Period ms, and when the next event is due, on a thread of high priority until
+  /// asked to end.
   void Start();
   /// Reads the clock, sets the player's Position and sends every event due by now; at the last
   /// event clears the player's Playing and asks the thread to end.
   void Step();
+  /// Milliseconds until the next event is due, never more than a Period: how long the thread
+  /// sleeps after a step.
+  [[nodiscard]] double MsToNextStep();
   /// Asks the thread to end after its current step.
   void RequestStop() { stop_.request_stop(); }
   /// Waits until the thread has ended (at once when it never started).
@@ -94,11 +100,11 @@ class TMidiThread {
   smf_unit::TSmfTrack* Events = nullptr;  // the merged track; nullptr for a song without tracks
   size_t EventIndex = 0;
   long double MsPerTick = 0;
-  uint32_t StartTime = 0;
-  int32_t Delay = 0;
+  double StartTime = 0;
+  double Delay = 0;
   int Period = 5;
   int CurrentTempo = 0;
-  int32_t Elapsed = 0;
+  double Elapsed = 0;  // ms of the song at the last reading of the clock
   int32_t CurrentTick = 0;
 
  private:
@@ -108,7 +114,7 @@ class TMidiThread {
   void Dispatch(smf_unit::TSmfEvent& event);
   void ApplyTempo(int bpm);
   void EndOfSong();
-  [[nodiscard]] uint32_t Now() const;
+  [[nodiscard]] double Now() const;
 
   std::stop_source stop_;
   std::mutex sleepMutex_;

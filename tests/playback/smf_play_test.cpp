@@ -79,6 +79,24 @@ class Player : public ::testing::Test {
   TSmfPlayer player_{RecordingFactory(recording_), [this] { return now_.load(); }};
 };
 
+TEST_F(Player, SleepsUntilTheNextEventIsDueAndSendsItThen) {
+  // 120 bpm at 96 ticks: 5.208 ms a tick, so the second note is due at 15.625 ms, between steps.
+  const double due = 3 * 60000.0 / 120 / 96;
+  Load(96, At(0, Note(60)) + At(3, Note(62)) + At(0, kEnd));
+  player_.Playing = true;
+  now_ = 0;
+  TMidiThread thread(player_);
+  thread.Step();
+  EXPECT_DOUBLE_EQ(thread.MsToNextStep(), 5.0);  // far away: the regular step comes first
+  now_ = 15;
+  thread.Step();
+  EXPECT_NEAR(thread.MsToNextStep(), due - 15, 1e-9);  // the wake-up lands on the note's time
+  EXPECT_EQ(recording_->Messages().size(), 1u);
+  now_ = 16;  // the first step after its time sends it, not the next whole period
+  thread.Step();
+  EXPECT_EQ(Lines(recording_->Messages()), (std::vector<std::string>{"90 3C 64", "90 3E 64"}));
+}
+
 TEST_F(Player, MessagesFollowTheTempoMap) {
   const long double ms120 = 60000.0L / 120 / 48;  // 10.41666... ms per tick
   struct {
