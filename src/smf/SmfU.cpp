@@ -60,23 +60,27 @@ int TrackedNote(const TSmfEvent& event) {
 // from the smallest, 11 bits a pass, as many passes as the range needs (two for any song under
 // four million ticks). Linear, and it keeps the append order among equal ticks.
 void RadixSortByTick(std::vector<TSmfEvent*>& events) {
-  if (std::is_sorted(events.begin(), events.end(),
-                     [](const TSmfEvent* a, const TSmfEvent* b) { return a->Tick < b->Tick; }))
-    return;
-  const auto [lowest, highest] = std::minmax_element(
-      events.begin(), events.end(), [](const TSmfEvent* a, const TSmfEvent* b) { return a->Tick < b->Tick; });
-  const uint64_t range = static_cast<uint64_t>((*highest)->Tick) - static_cast<uint64_t>((*lowest)->Tick);
-  const int64_t base = (*lowest)->Tick;
-
   struct TKeyed {
     uint64_t Key;
     TSmfEvent* Event;
   };
+  // One pass reads every tick (each read is a trip to the arena); the rest works on the copies.
   std::vector<TKeyed> from(events.size());
-  std::vector<TKeyed> to(events.size());
-  for (size_t i = 0; i < events.size(); ++i)
-    from[i] = {static_cast<uint64_t>(events[i]->Tick) - static_cast<uint64_t>(base), events[i]};
+  bool sorted = true;
+  int64_t lowest = events.empty() ? 0 : events.front()->Tick;
+  int64_t highest = lowest;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const int64_t tick = events[i]->Tick;
+    sorted = sorted && tick >= highest;
+    lowest = std::min(lowest, tick);
+    highest = std::max(highest, tick);
+    from[i] = {static_cast<uint64_t>(tick), events[i]};
+  }
+  if (sorted) return;
+  const uint64_t range = static_cast<uint64_t>(highest) - static_cast<uint64_t>(lowest);
+  for (TKeyed& item : from) item.Key -= static_cast<uint64_t>(lowest);
 
+  std::vector<TKeyed> to(events.size());
   constexpr int kBits = 11;
   constexpr size_t kBuckets = size_t{1} << kBits;
   for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kBits) {
