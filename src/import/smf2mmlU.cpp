@@ -8,6 +8,7 @@
 #include "common/AppUtils.h"
 #include "common/FileUtils.h"
 #include "common/Format.h"
+#include "common/StableSort.h"
 #include "import/Smf2MmlTexts.h"
 
 namespace smf2mmlU {
@@ -109,10 +110,7 @@ void TMmlTrack::DeleteAll(TMmlKind kind) {
 }
 
 void TMmlTrack::SortByTime() {
-  std::stable_sort(Events.begin(), Events.end(),
-                   [](const std::unique_ptr<TMmlEvent>& a, const std::unique_ptr<TMmlEvent>& b) {
-                     return a->Time < b->Time;
-                   });
+  pelorund::StableSortByKey(Events, [](const std::unique_ptr<TMmlEvent>& event) { return event->Time; });
 }
 
 // --- TSmf2Mml ---

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/FileUtils.h"
+#include "common/StableSort.h"
 #include "smf/SmfBytes.h"
 
 namespace SmfU {
@@ -56,43 +57,6 @@ int TrackedNote(const TSmfEvent& event) {
   return note < 128 ? note : -1;
 }
 
-// A stable sort of `events` by tick: a least-significant-digit radix sort over the ticks' offsets
-// from the smallest, 11 bits a pass, as many passes as the range needs (two for any song under
-// four million ticks). Linear, and it keeps the append order among equal ticks.
-void RadixSortByTick(std::vector<TSmfEvent*>& events) {
-  struct TKeyed {
-    uint64_t Key;
-    TSmfEvent* Event;
-  };
-  // One pass reads every tick (each read is a trip to the arena); the rest works on the copies.
-  std::vector<TKeyed> from(events.size());
-  bool sorted = true;
-  int64_t lowest = events.empty() ? 0 : events.front()->Tick;
-  int64_t highest = lowest;
-  for (size_t i = 0; i < events.size(); ++i) {
-    const int64_t tick = events[i]->Tick;
-    sorted = sorted && tick >= highest;
-    lowest = std::min(lowest, tick);
-    highest = std::max(highest, tick);
-    from[i] = {static_cast<uint64_t>(tick), events[i]};
-  }
-  if (sorted) return;
-  const uint64_t range = static_cast<uint64_t>(highest) - static_cast<uint64_t>(lowest);
-  for (TKeyed& item : from) item.Key -= static_cast<uint64_t>(lowest);
-
-  std::vector<TKeyed> to(events.size());
-  constexpr int kBits = 11;
-  constexpr size_t kBuckets = size_t{1} << kBits;
-  for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kBits) {
-    std::array<size_t, kBuckets> start{};
-    for (const TKeyed& item : from) ++start[(item.Key >> shift) & (kBuckets - 1)];
-    size_t sum = 0;
-    for (size_t& slot : start) sum += std::exchange(slot, sum);
-    for (const TKeyed& item : from) to[start[(item.Key >> shift) & (kBuckets - 1)]++] = item;
-    from.swap(to);
-  }
-  for (size_t i = 0; i < events.size(); ++i) events[i] = from[i].Event;
-}
 
 // Delta from `last` (never negative) to `tick`, without overflow for any tick.
 int64_t DeltaSince(int64_t last, int64_t tick) { return tick > last ? tick - last : 0; }
@@ -290,7 +254,7 @@ void TSmf::Clear() {
 
 void TSmf::SortByTick() {
   // Stable: a note-off added before a note-on of the same tick must stay in front of it.
-  RadixSortByTick(events_);
+  pelorund::StableSortByKey(events_, [](const TSmfEvent* event) { return event->Tick; });
 }
 
 void TSmf::RemoveOverlaps() {
