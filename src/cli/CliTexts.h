@@ -25,5 +25,8 @@ inline constexpr const char* kNoEventsToPlay = "pelorund-cli: '%s' holds no even
 inline constexpr const char* kPlayUsageError = "pelorund-cli play: %s\n";
 inline constexpr const char* kPortUnavailable = "pelorund-cli: %s (%d %s)\n";
 inline constexpr const char* kCannotReadSoundFont = "pelorund-cli: cannot read SoundFont '%s'\n";
+inline constexpr const char* kCannotLoadPlayback = "pelorund-cli: cannot load the playback module: %s\n";
+inline constexpr const char* kPlaybackEntryMissing = "pelorund-cli: %s has no entry %s\n";
+inline constexpr const char* kNoPlaybackCommand = "pelorund-cli: the playback module has no command '%s'\n";
 
 }  // namespace cli_texts

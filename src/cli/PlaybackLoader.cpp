@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
+#include "cli/CliTexts.h"
 #include "cli/PlaybackModule.h"
 #include "common/AppUtils.h"
 
@@ -32,12 +33,12 @@ int RunInModule(const char* command, const std::vector<std::string>& args) {
   // libraries may still be unwinding when the command returns.
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    std::fprintf(stderr, "pelorund-cli: cannot load the playback module: %s\n", ::dlerror());
+    std::fprintf(stderr, cli_texts::kCannotLoadPlayback, ::dlerror());
     return kExitUsage;
   }
   auto* entry = reinterpret_cast<decltype(&PelorundRunPlaybackCommand)>(::dlsym(handle, kPlaybackEntryName));
   if (entry == nullptr) {
-    std::fprintf(stderr, "pelorund-cli: %s has no entry %s\n", module.c_str(), kPlaybackEntryName);
+    std::fprintf(stderr, cli_texts::kPlaybackEntryMissing, module.c_str(), kPlaybackEntryName);
     return kExitUsage;
   }
   std::vector<const char*> argv;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
+#include "cli/CliTexts.h"
 #include "cli/PlaybackModule.h"
 
 extern "C" __attribute__((visibility("default"))) int PelorundRunPlaybackCommand(const char* command, int argc,
@@ -20,9 +21,9 @@ extern "C" __attribute__((visibility("default"))) int PelorundRunPlaybackCommand
     if (name == "play") return RunPlayCommand(args);
     if (name == "render") return RunRenderCommand(args);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "pelorund-cli: %s\n", error.what());
+    std::fprintf(stderr, cli_texts::kError, error.what());
     return kExitUsage;
   }
-  std::fprintf(stderr, "pelorund-cli: the playback module has no command '%s'\n", command);
+  std::fprintf(stderr, cli_texts::kNoPlaybackCommand, command);
   return kExitUsage;
 }
