@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
   env.MidiFactory = RecordingFactory(std::make_shared<TMidiRecording>());
   TfrmMmlcplEditor window({}, env);
   window.show();
-  TLiveCheck* check = window.LiveCheck;
+  TLiveCheck* check = window.findChild<TLiveCheck*>();
 
   std::vector<std::pair<std::string, std::string>> sources;  // name, UTF-8 text
   std::vector<fs::path> examples;
@@ -121,17 +121,17 @@ int main(int argc, char* argv[]) {
   std::printf("%-24s %7s %6s | %10s | %22s | %22s\n", "source", "bytes", "notes", "check ms",
               "keystroke->marks ms", "after the pause ms");
   for (const auto& [name, text] : sources) {
-    window.edtMain->setText(QString::fromStdString(text));
+    window.Editor()->setText(QString::fromStdString(text));
     WaitForCheck(check);
-    window.edtMain->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    window.Editor()->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     std::vector<double> totals;
     std::vector<double> checks;
     for (int round = 0; round < kRounds; ++round) {
       const auto pressed = Clock::now();
       if (round % 2 == 0) {
-        Key(window.edtMain, Qt::Key_Space, QStringLiteral(" "));
+        Key(window.Editor(), Qt::Key_Space, QStringLiteral(" "));
       } else {
-        Key(window.edtMain, Qt::Key_Backspace, QString());
+        Key(window.Editor(), Qt::Key_Backspace, QString());
       }
       if (!WaitForCheck(check)) {
         std::printf("%s: no check shown\n", name.c_str());
@@ -152,8 +152,7 @@ int main(int argc, char* argv[]) {
               "%.2f ms with it\n",
               CompileMs(generated, false, env.ChordIni), CompileMs(generated, true, env.ChordIni));
 
-  window.edtMain->setModified(false);
-  window.DocModified = false;
+  window.Editor()->setModified(false);
   window.close();
   fs::remove_all(work);
   return 0;

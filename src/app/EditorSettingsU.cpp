@@ -3,6 +3,7 @@
 #include "app/EditorSettingsU.h"
 
 #include <charconv>
+#include <stdexcept>
 
 #include "common/Cp932.h"
 #include "common/Format.h"
@@ -86,6 +87,16 @@ int TEditorSettings::ReadIntegerKey(std::string_view key, int missing, int malfo
   const std::optional<std::string> text = ReadKey(key);
   if (!text) return missing;
   return ParseDecimal(*text).value_or(malformed);
+}
+
+void TEditorSettings::CreateIfMissing(const TWindowGeometry& geometry, const TFontSettings& font) const {
+  if (Exists()) return;
+  try {
+    WriteGeometry(geometry);
+    WriteFont(font);
+  } catch (const std::exception&) {
+    // An unwritable settings file leaves the design values in effect.
+  }
 }
 
 void TEditorSettings::WriteGeometry(const TWindowGeometry& geometry) const {

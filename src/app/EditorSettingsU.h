@@ -41,6 +41,9 @@ struct TFontSettings {
   int Charset = 0;   // 128 is Shift-JIS
 };
 
+/// The window's design geometry, written to a settings file that does not exist yet.
+inline constexpr TWindowGeometry kDesignGeometry{98, 451, 546, 707};
+
 class TEditorSettings {
  public:
   /// Settings kept in `file` (which need not exist yet).
@@ -50,6 +53,10 @@ class TEditorSettings {
   [[nodiscard]] const std::filesystem::path& File() const { return file_; }
   /// Whether the settings file exists.
   [[nodiscard]] bool Exists() const;
+
+  /// First start: fills a settings file that does not exist yet with these values. A file that
+  /// cannot be written leaves them in effect; settings never stop the program.
+  void CreateIfMissing(const TWindowGeometry& geometry, const TFontSettings& font) const;
 
   /// Writes Top, Left, Height and Width; throws std::runtime_error when the file cannot be written.
   void WriteGeometry(const TWindowGeometry& geometry) const;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/DocumentTextU.h"
 #include "common/StrUnit.h"
 
 namespace editor_text {
@@ -17,7 +18,7 @@ namespace {
 constexpr size_t kLineBreak = 2;  // CR LF
 
 long Sci(const QsciScintilla& editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
-  return editor.SendScintilla(message, wParam, lParam);
+  return editor_text::Sci(&editor, message, wParam, lParam);
 }
 
 }  // namespace
@@ -127,6 +128,54 @@ void InsertAtCaret(QsciScintilla& editor, const QString& text) { editor.replaceS
 void FocusEditor(QsciScintilla& editor) {
   editor.activateWindow();
   editor.setFocus();
+}
+
+std::string LineUtf8(const QsciScintilla& editor, int line) {
+  const long start = Sci(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long end = Sci(editor, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  if (start < 0 || end <= start) return {};
+  std::string bytes(static_cast<size_t>(end - start) + 1, '\0');
+  editor.SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, bytes.data());
+  bytes.resize(static_cast<size_t>(end - start));
+  return bytes;
+}
+
+std::pair<int, int> CaretLineColumn(const QsciScintilla& editor) {
+  const long caret = Sci(editor, QsciScintillaBase::SCI_GETCURRENTPOS);
+  const long line = Sci(editor, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+  const long lineStart = Sci(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const std::string before = LineUtf8(editor, static_cast<int>(line)).substr(0, static_cast<size_t>(caret - lineStart));
+  return {static_cast<int>(line) + 1, static_cast<int>(editor_line::MapLine(before).Cp932.size()) + 1};
+}
+
+void PlaceCaret(QsciScintilla& editor, int row, int column) {
+  const int line = row - 1;
+  const long lineStart = Sci(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const int offset = editor_line::MapLine(LineUtf8(editor, line)).Utf8OffsetOfChar(column);
+  editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(lineStart + offset));
+}
+
+void PlaceCaretAtByte(QsciScintilla& editor, size_t offset) {
+  const int lines = editor.lines();
+  for (int line = 0; line < lines; ++line) {
+    const editor_line::TLineText text = editor_line::MapLine(LineUtf8(editor, line));
+    const size_t length = text.Cp932.size();
+    if (offset <= length || line + 1 == lines) {
+      const long lineStart = Sci(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+      const int utf8 = text.Utf8OffsetOfCp932(std::min(offset, length));
+      editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(lineStart + utf8));
+      return;
+    }
+    offset -= std::min(offset, length + kLineBreak);
+  }
+}
+
+int JumpToTrack(QsciScintilla& editor, int value) {
+  const std::vector<size_t> positions = doc_text::TrackPositions(TEditorText(editor).Text());
+  const int clamped = doc_text::ClampTrackJump(value, positions.size());
+  // The 1-based position serves as the 0-based count: the caret lands behind the "%".
+  if (!positions.empty()) PlaceCaretAtByte(editor, positions[static_cast<size_t>(-clamped)]);
+  return clamped;
 }
 
 }  // namespace editor_text

@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/EditorLineU.h"
 
-class QsciScintilla;
+#include <Qsci/qsciscintilla.h>
 
 // The editor's whole text as the program counts it: code page 932 bytes, lines joined by CR LF,
 // and the exact way between those byte offsets and the editor control's own positions.
@@ -67,5 +68,24 @@ void InsertAtCaret(QsciScintilla& editor, const QString& text);
 
 /// Gives the editor the focus and activates its window.
 void FocusEditor(QsciScintilla& editor);
+
+/// One message to the editor control, with its integer arguments.
+inline long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam = 0, long lParam = 0);
+/// The UTF-8 bytes of a 0-based line, without its line break.
+std::string LineUtf8(const QsciScintilla& editor, int line);
+/// The caret's 1-based line and its 1-based column in bytes of code page 932 (a caret beyond
+/// the end of its line counts as at its end).
+std::pair<int, int> CaretLineColumn(const QsciScintilla& editor);
+/// Caret to a 1-based row and a 0-based column counted in characters.
+void PlaceCaret(QsciScintilla& editor, int row, int column);
+/// Caret to a 0-based byte offset of the code page 932 text joined by CR LF.
+void PlaceCaretAtByte(QsciScintilla& editor, size_t offset);
+/// Caret behind the "%" of the track command that `value` picks (0 the first, -1 the second
+/// ...); returns the value kept within the tracks there are.
+int JumpToTrack(QsciScintilla& editor, int value);
+
+inline long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam, long lParam) {
+  return editor->SendScintilla(message, wParam, lParam);
+}
 
 }  // namespace editor_text

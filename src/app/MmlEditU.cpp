@@ -2,12 +2,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MmlEditU.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
 
 const QColor kMarkColor(128, 128, 128);
+constexpr int kWheelStep = 120;  // one notch of a mouse wheel
 
 long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
   return editor->SendScintilla(message, wParam, lParam);
@@ -15,7 +20,27 @@ long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam
 
 }  // namespace
 
-TMmlEdit::TMmlEdit(QWidget* parent) : QsciScintilla(parent) {}
+TMmlEdit::TMmlEdit(QWidget* parent) : QsciScintilla(parent) {
+  setUtf8(true);
+  setEolMode(QsciScintilla::EolWindows);
+  setTabWidth(4);
+  setIndentationsUseTabs(true);
+  setAutoIndent(false);
+  setWrapMode(QsciScintilla::WrapNone);
+  setBraceMatching(QsciScintilla::NoBraceMatch);
+  setAutoCompletionSource(QsciScintilla::AcsNone);
+  setMarginType(0, QsciScintilla::NumberMargin);
+  setMarginLineNumbers(0, true);
+  setMarginWidth(1, 0);
+  setMarginsBackgroundColor(QColor(192, 192, 192));
+  setMarginsForegroundColor(Qt::black);
+  setSelectionBackgroundColor(QColor(0, 0, 128));
+  setSelectionForegroundColor(Qt::white);
+  // The caret may stand beyond the end of a line.
+  SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, static_cast<unsigned long>(SCVS_USERACCESSIBLE | SCVS_RECTANGULARSELECTION));
+  // Insert belongs to the menu entry, which also refreshes the status bar.
+  if (QsciCommand* toggle = standardCommands()->find(QsciCommand::EditToggleOvertype)) toggle->setKey(0);
+}
 
 void TMmlEdit::paintEvent(QPaintEvent* event) {
   QsciScintilla::paintEvent(event);
@@ -38,4 +63,15 @@ void TMmlEdit::paintEvent(QPaintEvent* event) {
     painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
                      line == lastLine ? QStringLiteral("[EOF]") : QStringLiteral("\u21B5"));
   }
+}
+
+void TMmlEdit::wheelEvent(QWheelEvent* event) {
+  if (event->angleDelta().y() == 0) return QsciScintilla::wheelEvent(event);
+  wheelDelta_ += event->angleDelta().y();
+  while (wheelDelta_ >= kWheelStep || wheelDelta_ <= -kWheelStep) {
+    const bool up = wheelDelta_ > 0;
+    SendScintilla(SCI_LINESCROLL, 0UL, up ? -1L : 1L);
+    wheelDelta_ += up ? -kWheelStep : kWheelStep;
+  }
+  event->accept();
 }

@@ -9,9 +9,15 @@
 class TMmlEdit : public QsciScintilla {
   Q_OBJECT
  public:
-  /// An empty editor.
+  /// An empty editor for MML: UTF-8 inside, CR LF line ends, tabs of 4, line numbers, no
+  /// automatic indentation or completion; the caret may stand beyond the end of a line.
   explicit TMmlEdit(QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  /// The wheel scrolls one line per notch.
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  int wheelDelta_ = 0;
 };

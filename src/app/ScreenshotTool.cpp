@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/CompilePlayU.h"
 #include "app/LiveCheckU.h"
+#include "app/MmlDocumentU.h"
 #include "app/MmlcplEditorU.h"
 #include "app/PianoRollU.h"
 #include "app/WavExportU.h"
@@ -40,6 +42,11 @@ void Pause(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+template <class T>
+T* Child(const QObject& window, const char* name = nullptr) {
+  return name == nullptr ? window.findChild<T*>() : window.findChild<T*>(QLatin1String(name));
 }
 
 bool Save(QWidget* window, const QString& file) {
@@ -85,94 +92,93 @@ int main(int argc, char* argv[]) {
   bool ok = Save(&window, outDir + QStringLiteral("/editor.png"));
 
   // A line that forces a value into range gives the compile log something to show.
-  window.edtMain->append(QStringLiteral("\r\n%TRACK3 @ch20 o4 l1 r"));
+  window.Editor()->append(QStringLiteral("\r\n%TRACK3 @ch20 o4 l1 r"));
   QEventLoop compiled;
-  QObject::connect(&window, &TfrmMmlcplEditor::CompileFinished, &compiled, &QEventLoop::quit);
-  window.mnuRunClick();
-  if (window.Compiling()) compiled.exec();
+  QObject::connect(&window.Controller(), &TCompilePlayController::CompileFinished, &compiled, &QEventLoop::quit);
+  window.Run();
+  if (window.Controller().Compiling()) compiled.exec();
   Pause(1000);  // the track bar moves on
   ok = Save(&window, outDir + QStringLiteral("/editor-playing.png")) && ok;
-  ok = Save(window.frmWarning, outDir + QStringLiteral("/compile-log.png")) && ok;
-  window.mnuStopClick();
-  window.frmWarning->close();
+  ok = Save(Child<TfrmWarning>(window), outDir + QStringLiteral("/compile-log.png")) && ok;
+  window.Stop();
+  Child<TfrmWarning>(window)->close();
 
-  window.mnuAboutClick();
-  ok = Save(window.frmAbout, outDir + QStringLiteral("/version.png")) && ok;
-  window.frmAbout->close();
+  window.ShowAbout();
+  ok = Save(Child<TfrmAbout>(window), outDir + QStringLiteral("/version.png")) && ok;
+  Child<TfrmAbout>(window)->close();
 
-  window.mnuHelpIndexClick();
-  ok = Save(window.frmHelp, outDir + QStringLiteral("/help.png")) && ok;
-  window.frmHelp->close();
+  window.ShowHelp();
+  ok = Save(Child<TfrmHelp>(window), outDir + QStringLiteral("/help.png")) && ok;
+  Child<TfrmHelp>(window)->close();
 
   // The tool windows as a user fills them in.
-  window.mnuFindClick();
-  window.frmFind->edtKey->setText(QStringLiteral("%track"));
-  ok = Save(window.frmFind, outDir + QStringLiteral("/find.png")) && ok;
-  window.mnuReplaceClick();
-  window.frmReplace->edtKey->setText(QStringLiteral("v100"));
-  window.frmReplace->edtReplace->setText(QStringLiteral("v90"));
-  ok = Save(window.frmReplace, outDir + QStringLiteral("/replace.png")) && ok;
-  window.frmReplace->close();
+  window.Find();
+  Child<TfrmFind>(window)->edtKey->setText(QStringLiteral("%track"));
+  ok = Save(Child<TfrmFind>(window), outDir + QStringLiteral("/find.png")) && ok;
+  window.Replace();
+  Child<TfrmReplace>(window)->edtKey->setText(QStringLiteral("v100"));
+  Child<TfrmReplace>(window)->edtReplace->setText(QStringLiteral("v90"));
+  ok = Save(Child<TfrmReplace>(window), outDir + QStringLiteral("/replace.png")) && ok;
+  Child<TfrmReplace>(window)->close();
 
-  window.N15Click();
-  window.frmChord->RootKey->Button(2)->click();
-  window.frmChord->cmbFlag->Button(1)->click();
-  ok = Save(window.frmChord, outDir + QStringLiteral("/chord-progression.png")) && ok;
-  window.frmChord->btnOKClick();
-  window.frmChord->close();
+  window.ShowProgressions();
+  Child<TfrmChord>(window)->RootKey->Button(2)->click();
+  Child<TfrmChord>(window)->cmbFlag->Button(1)->click();
+  ok = Save(Child<TfrmChord>(window), outDir + QStringLiteral("/chord-progression.png")) && ok;
+  Child<TfrmChord>(window)->btnOKClick();
+  Child<TfrmChord>(window)->close();
 
-  window.aaaClick();
-  window.frmChord2->RootKey->Button(2)->click();
-  window.frmChord2->Grid->SetRow(10);
-  ok = Save(window.frmChord2, outDir + QStringLiteral("/chord.png")) && ok;
-  window.frmChord2->close();
+  window.ShowChords();
+  Child<TfrmChord2>(window)->RootKey->Button(2)->click();
+  Child<TfrmChord2>(window)->Grid->SetRow(10);
+  ok = Save(Child<TfrmChord2>(window), outDir + QStringLiteral("/chord.png")) && ok;
+  Child<TfrmChord2>(window)->close();
 
-  window.N12Click();
-  ok = Save(window.frmProgramChange, outDir + QStringLiteral("/controls.png")) && ok;
-  window.frmProgramChange->close();
+  window.ShowControls();
+  ok = Save(Child<TfrmProgramChange>(window), outDir + QStringLiteral("/controls.png")) && ok;
+  Child<TfrmProgramChange>(window)->close();
   ok = Save(&window, outDir + QStringLiteral("/editor-progression.png")) && ok;
 
   // The check as you type: a value forced into range (a mark in the margin) and an unknown word
   // (a red wavy line); the status bar tells the error's place and the encoding.
-  window.LoadDocument(QString::fromStdString(song.filename().string()));
+  window.Document().Load(QString::fromStdString(song.filename().string()));
   window.resize(960, 720);
   Pause(300);
   QEventLoop checked;
-  QObject::connect(window.LiveCheck, &TLiveCheck::CheckShown, &checked, &QEventLoop::quit);
-  window.edtMain->insertAt(QStringLiteral("n200,8 "), 6, 0);
-  window.edtMain->insertAt(QStringLiteral("%bogus "), 7, 18);
+  QObject::connect(Child<TLiveCheck>(window), &TLiveCheck::CheckShown, &checked, &QEventLoop::quit);
+  window.Editor()->insertAt(QStringLiteral("n200,8 "), 6, 0);
+  window.Editor()->insertAt(QStringLiteral("%bogus "), 7, 18);
   checked.exec();
   ok = Save(&window, outDir + QStringLiteral("/live-check.png")) && ok;
 
   // The piano roll while the song plays, the melody's sounding note highlighted in the text.
-  window.LoadDocument(QString::fromStdString(song.filename().string()));
+  window.Document().Load(QString::fromStdString(song.filename().string()));
   checked.exec();
-  window.PianoRollAction->trigger();
-  window.resizeDocks({window.PianoRoll}, {250}, Qt::Vertical);
-  window.edtMain->setCursorPosition(5, 0);
-  window.mnuRunClick();
-  if (window.Compiling()) compiled.exec();
+  Child<TPianoRollDock>(window)->toggleViewAction()->trigger();
+  window.resizeDocks({Child<TPianoRollDock>(window)}, {250}, Qt::Vertical);
+  window.Editor()->setCursorPosition(5, 0);
+  window.Run();
+  if (window.Controller().Compiling()) compiled.exec();
   Pause(2300);
   ok = Save(&window, outDir + QStringLiteral("/piano-roll.png")) && ok;
-  window.mnuStopClick();
-  window.frmWarning->close();
+  window.Stop();
+  Child<TfrmWarning>(window)->close();
 
   // "WAV書き出し" of a long song: its progress dialog, then cancelled.
   std::string longSong = "t30 l1";
   for (int i = 0; i < 400; ++i) longSong += " c";
   QEventLoop exported;
-  QObject::connect(window.WavExport, &TWavExport::Finished, &exported, &QEventLoop::quit);
-  window.WavExport->Start(longSong, env.ChordIni, appDir / "long.wav");
+  QObject::connect(Child<TWavExport>(window), &TWavExport::Finished, &exported, &QEventLoop::quit);
+  Child<TWavExport>(window)->Start(longSong, env.ChordIni, appDir / "long.wav");
   Pause(700);
-  if (window.WavExport->Dialog() != nullptr) {
-    ok = Save(window.WavExport->Dialog(), outDir + QStringLiteral("/wav-export.png")) && ok;
+  if (Child<TWavExport>(window)->Dialog() != nullptr) {
+    ok = Save(Child<TWavExport>(window)->Dialog(), outDir + QStringLiteral("/wav-export.png")) && ok;
   }
-  window.WavExport->Cancel();
-  if (window.WavExport->Running()) exported.exec();
+  Child<TWavExport>(window)->Cancel();
+  if (Child<TWavExport>(window)->Running()) exported.exec();
 
-  window.edtMain->setModified(false);
-  window.DocModified = false;  // leave without the save question
-  window.close();
+  window.Editor()->setModified(false);
+    window.close();
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(appDir);
   return ok ? 0 : 1;

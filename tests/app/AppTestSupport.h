@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "app/AppUtilsQt.h"
+#include "app/CompilePlayU.h"
+#include "app/MmlDocumentU.h"
 #include "app/MmlcplEditorU.h"
 #include "common/FileUtils.h"
 #include "common/TextCodec.h"
@@ -33,6 +35,14 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace app_test {
 
 namespace fs = std::filesystem;
+
+/// A part of a window as the user meets it: the only child of that type, or the one of that name.
+template <class T>
+T* Child(const QObject& window, const char* name = nullptr) {
+  T* child = name == nullptr ? window.findChild<T*>() : window.findChild<T*>(QLatin1String(name));
+  if (child == nullptr) ADD_FAILURE() << "no such part of the window: " << (name == nullptr ? "" : name);
+  return child;
+}
 
 /// Owns the QApplication and ends it when the tests end, before the program's static objects
 /// (Qt's among them) are destroyed.

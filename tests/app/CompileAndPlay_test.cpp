@@ -20,14 +20,14 @@ class CompileTest : public EditorTest {
  protected:
   /// Runs the compile command and waits until its outcome is shown.
   void Compile(TfrmMmlcplEditor& w) {
-    QSignalSpy finished(&w, &TfrmMmlcplEditor::CompileFinished);
-    w.mnuRunClick();
-    ASSERT_TRUE(w.Compiling());
+    QSignalSpy finished(&w.Controller(), &TCompilePlayController::CompileFinished);
+    w.Run();
+    ASSERT_TRUE(w.Controller().Compiling());
     ASSERT_TRUE(finished.wait(60000));
-    EXPECT_FALSE(w.Compiling());
+    EXPECT_FALSE(w.Controller().Compiling());
   }
 
-  static QString Status(const TfrmMmlcplEditor& w) { return w.StatusPanels[3]->text(); }
+  static QString Status(const TfrmMmlcplEditor& w) { return Child<QLabel>(w, "StatusPanel3")->text(); }
 
   [[nodiscard]] fs::path AppFile(const char* name) const { return Root / "app" / name; }
 };
@@ -35,7 +35,7 @@ class CompileTest : public EditorTest {
 std::pair<int, int> Caret(const TfrmMmlcplEditor& w) {
   int line = 0;
   int index = 0;
-  w.edtMain->getCursorPosition(&line, &index);
+  w.Editor()->getCursorPosition(&line, &index);
   return {line, index};
 }
 
@@ -57,47 +57,47 @@ size_t NoteOns(const std::vector<TRecordedMessage>& messages) {
 
 TEST_F(CompileTest, CompilesOffTheWindowThenPlaysAndStops) {
   TfrmMmlcplEditor& w = Start();
-  w.edtMain->setText(Q("t120 l4 cdefgab>c"));
+  w.Editor()->setText(Q("t120 l4 cdefgab>c"));
 
-  QSignalSpy finished(&w, &TfrmMmlcplEditor::CompileFinished);
-  w.mnuRunClick();
+  QSignalSpy finished(&w.Controller(), &TCompilePlayController::CompileFinished);
+  w.Run();
   // While the compile runs, the window says so and the two tool buttons wait.
   EXPECT_EQ(Status(w), Q("コンパイル中..(長時間かかる場合があります)"));
-  EXPECT_FALSE(w.toolPlay->isEnabled());
-  EXPECT_FALSE(w.toolStop->isEnabled());
-  w.mnuRunClick();  // a second request while compiling starts nothing
+  EXPECT_FALSE(Child<QToolButton>(w, "PlayButton")->isEnabled());
+  EXPECT_FALSE(Child<QToolButton>(w, "StopButton")->isEnabled());
+  w.Run();  // a second request while compiling starts nothing
   ASSERT_TRUE(finished.wait(60000));
   EXPECT_EQ(finished.count(), 1);
 
   EXPECT_EQ(Status(w), Q("コンパイル終了"));
-  EXPECT_TRUE(w.toolPlay->isEnabled());
-  EXPECT_TRUE(w.toolStop->isEnabled());
+  EXPECT_TRUE(Child<QToolButton>(w, "PlayButton")->isEnabled());
+  EXPECT_TRUE(Child<QToolButton>(w, "StopButton")->isEnabled());
   EXPECT_EQ(ReadFile(AppFile("pelorund.bak")), "t120 l4 cdefgab>c\r\n");
   EXPECT_TRUE(fs::exists(AppFile("pelorund.mid")));
   EXPECT_EQ(ReadFile(AppFile("CompileLog.txt")).rfind("[Pelorund] ", 0), 0u);
-  EXPECT_TRUE(w.IsPlaying);
-  EXPECT_EQ(w.MCIPlayer->maximum(), 8 * 48);  // eight quarter notes
+  EXPECT_TRUE(w.Controller().Playing());
+  EXPECT_EQ(Child<QSlider>(w, "PositionBar")->maximum(), 8 * 48);  // eight quarter notes
 
   // The track bar follows the play position.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.MCIPlayer->value() > 0; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QSlider>(w, "PositionBar")->value() > 0; }, 20000));
   EXPECT_GT(NoteOns(Recording->Messages()), 0u);
 
-  w.mnuStopClick();
-  EXPECT_FALSE(w.IsPlaying);
-  EXPECT_FALSE(w.Player->Playing);
-  EXPECT_EQ(w.MCIPlayer->value(), 0);
+  w.Stop();
+  EXPECT_FALSE(w.Controller().Playing());
+  EXPECT_FALSE(w.Controller().Player()->Playing);
+  EXPECT_EQ(Child<QSlider>(w, "PositionBar")->value(), 0);
   const std::vector<TRecordedMessage> afterStop = Recording->Messages();
   EXPECT_TRUE(EndsWithAllNotesOff(afterStop));
   QTest::qWait(400);  // a timer step later still nothing has followed the silence
   EXPECT_EQ(Recording->Messages().size(), afterStop.size());
-  EXPECT_EQ(w.MCIPlayer->value(), 0);
+  EXPECT_EQ(Child<QSlider>(w, "PositionBar")->value(), 0);
 }
 
 TEST_F(CompileTest, SecondCompileStopsTheFirstSong) {
   TfrmMmlcplEditor& w = Start();
-  w.edtMain->setText(Q("t60 l1 c d e f"));
+  w.Editor()->setText(Q("t60 l1 c d e f"));
   Compile(w);
-  ASSERT_TRUE(w.IsPlaying);
+  ASSERT_TRUE(w.Controller().Playing());
   ASSERT_TRUE(QTest::qWaitFor([&] { return NoteOns(Recording->Messages()) > 0; }, 20000));
   Recording->Clear();
   Compile(w);
@@ -105,67 +105,67 @@ TEST_F(CompileTest, SecondCompileStopsTheFirstSong) {
   ASSERT_GE(messages.size(), 16u);
   // The first song was silenced before anything of the second was sent.
   EXPECT_TRUE(EndsWithAllNotesOff({messages.begin(), messages.begin() + 16}));
-  EXPECT_TRUE(w.IsPlaying);
+  EXPECT_TRUE(w.Controller().Playing());
 }
 
 TEST_F(CompileTest, ErrorPutsTheCaretOnItsRowAndColumn) {
   TfrmMmlcplEditor& w = Start();
   w.show();
   // Row 3: the column counts characters, a tab and each double-byte character as one.
-  w.edtMain->setText(Q("c d e\r\nr4 c\r\nc\tあい c ? d\r\ne f g"));
+  w.Editor()->setText(Q("c d e\r\nr4 c\r\nc\tあい c ? d\r\ne f g"));
   Compile(w);
   EXPECT_EQ(Status(w), Q("停止:[Y3,X8]: ｢?｣ : 未定義のコマンド又は文法エラーです."));
   EXPECT_EQ(Caret(w), std::make_pair(2, 8));  // just behind the "?"
-  EXPECT_FALSE(w.IsPlaying);
+  EXPECT_FALSE(w.Controller().Playing());
   EXPECT_FALSE(fs::exists(AppFile("pelorund.mid")));
   EXPECT_NE(ReadFile(AppFile("CompileLog.txt")).find(Cp932("停止:[Y3,X8]")), std::string::npos);
-  EXPECT_TRUE(w.toolPlay->isEnabled());
-  EXPECT_TRUE(w.toolStop->isEnabled());
-  EXPECT_TRUE(w.edtMain->hasFocus());
+  EXPECT_TRUE(Child<QToolButton>(w, "PlayButton")->isEnabled());
+  EXPECT_TRUE(Child<QToolButton>(w, "StopButton")->isEnabled());
+  EXPECT_TRUE(w.Editor()->hasFocus());
 }
 
 TEST_F(CompileTest, WarningsOpenTheLogAndStillPlay) {
   TfrmMmlcplEditor& w = Start();
-  w.edtMain->setText(Q("@ch20 t240 l8 cdefg"));
+  w.Editor()->setText(Q("@ch20 t240 l8 cdefg"));
   Compile(w);
   EXPECT_EQ(Status(w), Q("コンパイル終了（Warning）"));
-  ASSERT_TRUE(w.frmWarning->isVisible());
-  EXPECT_EQ(w.frmWarning->windowTitle(), Q("コンパイラログ"));
-  const QStringList log = w.frmWarning->Memo1->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_TRUE(Child<TfrmWarning>(w)->isVisible());
+  EXPECT_EQ(Child<TfrmWarning>(w)->windowTitle(), Q("コンパイラログ"));
+  const QStringList log = Child<TfrmWarning>(w)->Memo1->toPlainText().split(QLatin1Char('\n'));
   ASSERT_EQ(log.size(), 3);
   EXPECT_TRUE(log[0].startsWith(Q("[Pelorund] ")));
   EXPECT_EQ(log[1], Q("注意:[Y1,X5]: ｢@ch｣ : 値が書き換えられました.  19  ->  15"));
   EXPECT_TRUE(log[2].startsWith(Q("終了: ")));
-  EXPECT_TRUE(w.IsPlaying);
-  w.mnuStopClick();
-  QTest::keyClick(w.frmWarning, Qt::Key_Escape);
-  EXPECT_FALSE(w.frmWarning->isVisible());
+  EXPECT_TRUE(w.Controller().Playing());
+  w.Stop();
+  QTest::keyClick(Child<TfrmWarning>(w), Qt::Key_Escape);
+  EXPECT_FALSE(Child<TfrmWarning>(w)->isVisible());
 }
 
 TEST_F(CompileTest, NamedDocumentCompilesBesideItself) {
   WriteFile("song.mml", "t240 c d e\r\n");
   TfrmMmlcplEditor& w = Start({Q("song.mml")});
-  w.edtMain->append(Q(" f"));
+  w.Editor()->append(Q(" f"));
   Compile(w);
   EXPECT_EQ(Status(w), Q("コンパイル終了"));
   EXPECT_TRUE(fs::exists(Root / "work" / "song.mid"));
   EXPECT_FALSE(fs::exists(AppFile("pelorund.mid")));
   EXPECT_EQ(ReadFile(Root / "work" / "song.mml"), "t240 c d e\r\n");  // the document itself stays
   EXPECT_EQ(ReadFile(AppFile("pelorund.bak")), "t240 c d e f\r\n");
-  w.mnuStopClick();
+  w.Stop();
 }
 
 TEST_F(CompileTest, SourceWithoutNotesPlaysNoOlderFile) {
   TfrmMmlcplEditor& w = Start();
-  w.edtMain->setText(Q("t240 c"));
+  w.Editor()->setText(Q("t240 c"));
   Compile(w);
   ASSERT_TRUE(fs::exists(AppFile("pelorund.mid")));
-  w.mnuStopClick();
+  w.Stop();
 
-  w.edtMain->setText(Q("' nothing but a comment"));
+  w.Editor()->setText(Q("' nothing but a comment"));
   Compile(w);
   EXPECT_EQ(Status(w), Q("作成したSMFが見つかりません"));
-  EXPECT_FALSE(w.IsPlaying);
+  EXPECT_FALSE(w.Controller().Playing());
 }
 
 TEST_F(CompileTest, ShortcutsReachTheMenuFromTheEditor) {
@@ -173,29 +173,29 @@ TEST_F(CompileTest, ShortcutsReachTheMenuFromTheEditor) {
   w.show();
   QApplication::setActiveWindow(&w);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  w.edtMain->setFocus();
-  w.edtMain->setText(Q("t240 c"));
+  w.Editor()->setFocus();
+  w.Editor()->setText(Q("t240 c"));
 
-  QTest::keyClick(w.edtMain, Qt::Key_Insert);
-  EXPECT_EQ(w.StatusPanels[2]->text(), Q("上書"));
-  QTest::keyClick(w.edtMain, Qt::Key_Insert);
-  EXPECT_EQ(w.StatusPanels[2]->text(), Q("挿入"));
+  QTest::keyClick(w.Editor(), Qt::Key_Insert);
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel2")->text(), Q("上書"));
+  QTest::keyClick(w.Editor(), Qt::Key_Insert);
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel2")->text(), Q("挿入"));
 
-  QSignalSpy finished(&w, &TfrmMmlcplEditor::CompileFinished);
-  QTest::keyClick(w.edtMain, Qt::Key_P, Qt::ControlModifier);
+  QSignalSpy finished(&w.Controller(), &TCompilePlayController::CompileFinished);
+  QTest::keyClick(w.Editor(), Qt::Key_P, Qt::ControlModifier);
   ASSERT_TRUE(finished.wait(60000));
-  EXPECT_TRUE(w.IsPlaying);
-  QTest::keyClick(w.edtMain, Qt::Key_E, Qt::ControlModifier);
-  EXPECT_FALSE(w.IsPlaying);
-  EXPECT_EQ(w.edtMain->text(), Q("t240 c"));  // no key went into the text
+  EXPECT_TRUE(w.Controller().Playing());
+  QTest::keyClick(w.Editor(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_FALSE(w.Controller().Playing());
+  EXPECT_EQ(w.Editor()->text(), Q("t240 c"));  // no key went into the text
 }
 
 TEST_F(CompileTest, UnwritableBackupCompilesNothing) {
   TfrmMmlcplEditor& w = Start();
   fs::create_directories(AppFile("pelorund.bak"));  // a directory where the backup should go
-  w.edtMain->setText(Q("c"));
-  w.mnuRunClick();
-  EXPECT_FALSE(w.Compiling());
+  w.Editor()->setText(Q("c"));
+  w.Run();
+  EXPECT_FALSE(w.Controller().Compiling());
   EXPECT_EQ(Prompts.Errors.size(), 1u);
   EXPECT_FALSE(fs::exists(AppFile("CompileLog.txt")));
 }

@@ -24,23 +24,23 @@ class LiveCheckTest : public EditorTest {
   }
   /// Replaces the text and waits for the check that follows the pause.
   static void Type(TfrmMmlcplEditor& w, const char* text) {
-    QSignalSpy shown(w.LiveCheck, &TLiveCheck::CheckShown);
-    w.edtMain->setText(Q(text));
+    QSignalSpy shown(Child<TLiveCheck>(w), &TLiveCheck::CheckShown);
+    w.Editor()->setText(Q(text));
     ASSERT_TRUE(shown.wait(60000));
   }
   static long Sci(const TfrmMmlcplEditor& w, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
-    return w.edtMain->SendScintilla(message, wParam, lParam);
+    return w.Editor()->SendScintilla(message, wParam, lParam);
   }
   /// Whether the error's wavy line lies under the byte at `position`.
   static bool Underlined(const TfrmMmlcplEditor& w, long position) {
-    return Sci(w, QsciScintillaBase::SCI_INDICATORVALUEAT, static_cast<unsigned long>(w.LiveCheck->ErrorIndicator()),
+    return Sci(w, QsciScintillaBase::SCI_INDICATORVALUEAT, static_cast<unsigned long>(Child<TLiveCheck>(w)->ErrorIndicator()),
                position) != 0;
   }
   static QPoint PointOf(const TfrmMmlcplEditor& w, long position) {
     return {static_cast<int>(Sci(w, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, position)) + 2,
             static_cast<int>(Sci(w, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)) + 4};
   }
-  static QString Status(const TfrmMmlcplEditor& w) { return w.LiveCheck->StatusLabel()->text(); }
+  static QString Status(const TfrmMmlcplEditor& w) { return Child<TLiveCheck>(w)->StatusLabel()->text(); }
 };
 
 TEST_F(LiveCheckTest, TheFirstErrorIsUnderlinedAndTellsItsMessage) {
@@ -49,8 +49,8 @@ TEST_F(LiveCheckTest, TheFirstErrorIsUnderlinedAndTellsItsMessage) {
   for (long position = 0; position < start; ++position) EXPECT_FALSE(Underlined(w, position)) << position;
   for (long position = start; position < start + 6; ++position) EXPECT_TRUE(Underlined(w, position)) << position;
   EXPECT_FALSE(Underlined(w, start + 6));
-  EXPECT_EQ(Q("停止:[Y2,X10]: ｢%bogus｣ : 未定義のコマンド又は文法エラーです."), w.LiveCheck->TipAt(PointOf(w, start + 2)));
-  EXPECT_EQ(QString(), w.LiveCheck->TipAt(PointOf(w, 0)));
+  EXPECT_EQ(Q("停止:[Y2,X10]: ｢%bogus｣ : 未定義のコマンド又は文法エラーです."), Child<TLiveCheck>(w)->TipAt(PointOf(w, start + 2)));
+  EXPECT_EQ(QString(), Child<TLiveCheck>(w)->TipAt(PointOf(w, 0)));
   EXPECT_EQ(Q("エラー: 2 行 5 桁"), Status(w));
   // Nothing was written for the check.
   EXPECT_FALSE(fs::exists(Root / "app" / "CompileLog.txt"));
@@ -64,13 +64,13 @@ TEST_F(LiveCheckTest, TheFirstErrorIsUnderlinedAndTellsItsMessage) {
 
 TEST_F(LiveCheckTest, WarningsAreMarkedInTheMarginWithTheirLogLines) {
   TfrmMmlcplEditor& w = StartWith("@ch20 c\r\nd e\r\nn200,4 f");
-  const int marker = w.LiveCheck->WarningMarker();
-  EXPECT_NE(0, w.edtMain->markersAtLine(0) & (1 << marker));
-  EXPECT_EQ(0, w.edtMain->markersAtLine(1) & (1 << marker));
-  EXPECT_NE(0, w.edtMain->markersAtLine(2) & (1 << marker));
+  const int marker = Child<TLiveCheck>(w)->WarningMarker();
+  EXPECT_NE(0, w.Editor()->markersAtLine(0) & (1 << marker));
+  EXPECT_EQ(0, w.Editor()->markersAtLine(1) & (1 << marker));
+  EXPECT_NE(0, w.Editor()->markersAtLine(2) & (1 << marker));
   const QPoint margin(3, PointOf(w, Sci(w, QsciScintillaBase::SCI_POSITIONFROMLINE, 2)).y());
   // The note looked past the blank for a tie, so the log names the column of "f".
-  EXPECT_EQ(Q("注意:[Y3,X7]: ｢n｣ : 値が書き換えられました.  200  ->  127"), w.LiveCheck->TipAt(margin));
+  EXPECT_EQ(Q("注意:[Y3,X7]: ｢n｣ : 値が書き換えられました.  200  ->  127"), Child<TLiveCheck>(w)->TipAt(margin));
   EXPECT_TRUE(Status(w).endsWith(Q("注意 2件"))) << Status(w).toStdString();
 }
 
@@ -85,16 +85,16 @@ TEST_F(LiveCheckTest, TextCodePage932CannotHoldIsMarkedByRowAndColumn) {
 TEST_F(LiveCheckTest, AnEditCancelsTheCheckThatRunsAndOnlyTheLatestTextIsShown) {
   TfrmMmlcplEditor& w = Start();
   w.show();
-  QSignalSpy shown(w.LiveCheck, &TLiveCheck::CheckShown);
+  QSignalSpy shown(Child<TLiveCheck>(w), &TLiveCheck::CheckShown);
   // Some fifty million commands: a check of this keeps its thread busy for many seconds.
-  w.edtMain->setText(Q("[c64 r64 [r64]1000]10000"));
-  w.LiveCheck->CheckNow();
-  w.edtMain->setText(Q("c d %bogus"));  // the edit cancels it; the pause starts again
+  w.Editor()->setText(Q("[c64 r64 [r64]1000]10000"));
+  Child<TLiveCheck>(w)->CheckNow();
+  w.Editor()->setText(Q("c d %bogus"));  // the edit cancels it; the pause starts again
   ASSERT_TRUE(shown.wait(60000));
   QTest::qWait(100);
   EXPECT_EQ(1, shown.count());
-  ASSERT_NE(nullptr, w.LiveCheck->Shown());
-  EXPECT_EQ(TCheckState::Error, w.LiveCheck->Shown()->State);
+  ASSERT_NE(nullptr, Child<TLiveCheck>(w)->Shown());
+  EXPECT_EQ(TCheckState::Error, Child<TLiveCheck>(w)->Shown()->State);
   EXPECT_TRUE(Underlined(w, 4));
 }
 

@@ -6,7 +6,10 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QComboBox>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -26,7 +29,7 @@ namespace {
 QString SaveQuestion(const char* name) { return Q("\"") + Q(name) + Q("\"は変更されています。\r\n保存しますか？"); }
 
 QString LineText(const TfrmMmlcplEditor& w, int line) {
-  QString text = w.edtMain->text(line);
+  QString text = w.Editor()->text(line);
   while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
   return text;
 }
@@ -34,7 +37,7 @@ QString LineText(const TfrmMmlcplEditor& w, int line) {
 std::pair<int, int> Caret(const TfrmMmlcplEditor& w) {
   int line = 0;
   int index = 0;
-  w.edtMain->getCursorPosition(&line, &index);
+  w.Editor()->getCursorPosition(&line, &index);
   return {line, index};
 }
 
@@ -42,12 +45,12 @@ TEST_F(EditorTest, StartsWithTheNewDocumentTemplate) {
   TfrmMmlcplEditor& w = Start();
   EXPECT_EQ(w.windowTitle(), Q("untitled.mml - Pelorund"));
   EXPECT_EQ(pelorund::AppTitle(), Q("untitled.mml - Pelorund"));
-  EXPECT_FALSE(w.DocModified);
-  EXPECT_EQ(w.edtMain->lines(), 124);
-  EXPECT_EQ(w.DocumentLines().size(), 124u);
+  EXPECT_FALSE(w.Document().Modified());
+  EXPECT_EQ(w.Editor()->lines(), 124);
+  EXPECT_EQ(w.Document().Lines().size(), 124u);
   EXPECT_EQ(Caret(w), std::make_pair(0, 0));
-  EXPECT_EQ(w.StatusPanels[0]->text(), Q("    1 行:   1 桁"));
-  EXPECT_EQ(w.StatusPanels[2]->text(), Q("挿入"));
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel0")->text(), Q("    1 行:   1 桁"));
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel2")->text(), Q("挿入"));
 
   const QString rule = Q("'") + QString(78, QLatin1Char('='));
   const QString thinRule = Q("'") + QString(78, QLatin1Char('-'));
@@ -84,88 +87,125 @@ TEST_F(EditorTest, StartsWithTheNewDocumentTemplate) {
 
 TEST_F(EditorTest, NewAsksOnlyAboutAModifiedDocument) {
   TfrmMmlcplEditor& w = Start();
-  w.mnuNewClick();  // not modified: no question
+  w.NewDocument();  // not modified: no question
   EXPECT_TRUE(Prompts.Questions.empty());
 
-  w.edtMain->insert(Q("xyz"));
-  EXPECT_TRUE(w.DocModified);
+  w.Editor()->insert(Q("xyz"));
+  EXPECT_TRUE(w.Document().Modified());
   Prompts.Answers = {QMessageBox::Cancel};
-  w.mnuNewClick();
+  w.NewDocument();
   ASSERT_EQ(Prompts.Questions.size(), 1u);
   EXPECT_EQ(Prompts.Questions[0].Caption, Q("untitled.mml - Pelorund"));
   EXPECT_EQ(Prompts.Questions[0].Text, SaveQuestion("untitled.mml"));
   EXPECT_TRUE(LineText(w, 0).startsWith(Q("xyz")));
-  EXPECT_TRUE(w.DocModified);
+  EXPECT_TRUE(w.Document().Modified());
 
   Prompts.Answers = {QMessageBox::No};
-  w.mnuNewClick();
+  w.NewDocument();
   EXPECT_EQ(LineText(w, 0), Q("'") + QString(78, QLatin1Char('=')));
-  EXPECT_FALSE(w.DocModified);
+  EXPECT_FALSE(w.Document().Modified());
 
   // Yes on an untitled document asks for a name; cancelling that keeps the edits.
-  w.edtMain->insert(Q("keep"));
+  w.Editor()->insert(Q("keep"));
   Prompts.Answers = {QMessageBox::Yes};
   Prompts.FileNames = {QString()};
-  w.mnuNewClick();
+  w.NewDocument();
   EXPECT_TRUE(LineText(w, 0).startsWith(Q("keep")));
-  EXPECT_TRUE(w.DocModified);
+  EXPECT_TRUE(w.Document().Modified());
+}
+
+TEST_F(EditorTest, AnEditUndoneLeavesNothingToAskAbout) {
+  WriteFile("song.mml", "c d e\r\n");
+  TfrmMmlcplEditor& w = Start({Q("song.mml")});
+  w.Editor()->insert(Q("r"));
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel1")->text(), Q("変更"));
+  w.Editor()->undo();
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel1")->text(), QString());
+  w.NewDocument();  // no question: the text is the saved one
+  EXPECT_TRUE(Prompts.Questions.empty());
+  EXPECT_EQ(w.Document().Name(), Q("untitled.mml"));
+}
+
+// Every entry of the table stands in its menu, in the table's order.
+TEST_F(EditorTest, MenusFollowTheActionTable) {
+  TfrmMmlcplEditor& w = Start();
+  const QList<QAction*> menus = w.menuBar()->actions();
+  ASSERT_EQ(menus.size(), 6);
+  std::vector<QStringList> expected(6);
+  for (const TActionRow& row : TfrmMmlcplEditor::ActionRows()) {
+    if (row.Place <= TActionRow::Help) expected[static_cast<size_t>(row.Place)] << pelorund::FromCp932(row.Caption);
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    QStringList shown;
+    for (QAction* entry : menus[static_cast<qsizetype>(i)]->menu()->actions()) {
+      if (!entry->isSeparator()) shown << entry->text();
+    }
+    EXPECT_EQ(shown, expected[i]) << menus[static_cast<qsizetype>(i)]->text().toStdString();
+  }
+  // WAV export sits between the import group and Exit, a separator on each side.
+  const QList<QAction*> file = menus[0]->menu()->actions();
+  ASSERT_GE(file.size(), 4);
+  EXPECT_EQ(file[file.size() - 1]->text(), Q("終了(&X)"));
+  EXPECT_TRUE(file[file.size() - 2]->isSeparator());
+  EXPECT_EQ(file[file.size() - 3]->text(), Q("WAV書き出し(&W)..."));
+  EXPECT_TRUE(file[file.size() - 4]->isSeparator());
 }
 
 TEST_F(EditorTest, SaveOfAnUntitledDocumentAsksForAName) {
   TfrmMmlcplEditor& w = Start();
-  w.edtMain->setText(Q("%track1\r\n'あ c"));
-  ASSERT_TRUE(w.DocModified);
+  w.Editor()->setText(Q("%track1\r\n'あ c"));
+  ASSERT_TRUE(w.Document().Modified());
 
   Prompts.FileNames = {QString()};
-  EXPECT_FALSE(w.mnuSaveClick());
-  EXPECT_EQ(w.DocName, Q("untitled.mml"));
-  EXPECT_TRUE(w.DocModified);
+  EXPECT_FALSE(w.Document().Save());
+  EXPECT_EQ(w.Document().Name(), Q("untitled.mml"));
+  EXPECT_TRUE(w.Document().Modified());
   ASSERT_EQ(Prompts.Filters.size(), 1u);
   EXPECT_TRUE(Prompts.Filters[0].startsWith(Q("ソースファイル(*.mml)")));
 
   fs::create_directories(Root / "work" / "sub");
   Prompts.FileNames = {QString::fromStdString((Root / "work" / "sub" / "song.mml").string())};
-  EXPECT_TRUE(w.mnuSaveClick());
-  EXPECT_EQ(w.DocName, Q("song.mml"));
+  EXPECT_TRUE(w.Document().Save());
+  EXPECT_EQ(w.Document().Name(), Q("song.mml"));
   EXPECT_EQ(w.windowTitle(), Q("song.mml - Pelorund"));
-  EXPECT_FALSE(w.DocModified);
-  EXPECT_EQ(w.StatusPanels[1]->text(), QString());
+  EXPECT_FALSE(w.Document().Modified());
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel1")->text(), QString());
   EXPECT_EQ(ReadFile(Root / "work" / "sub" / "song.mml"), Cp932("%track1\r\n'あ c\r\n"));
   // The document is held by its bare name in the directory of the file chosen last.
   EXPECT_EQ(fs::current_path(), Root / "work" / "sub");
 
   // A named document is saved without a dialog.
-  w.edtMain->append(Q("\r\nd"));
-  EXPECT_TRUE(w.mnuSaveClick());
+  w.Editor()->append(Q("\r\nd"));
+  EXPECT_TRUE(w.Document().Save());
   EXPECT_EQ(ReadFile(Root / "work" / "sub" / "song.mml"), Cp932("%track1\r\n'あ c\r\nd\r\n"));
 }
 
 TEST_F(EditorTest, SaveRefusesCharactersWithoutShiftJisForm) {
   TfrmMmlcplEditor& w = Start();
   WriteFile("song.mml", "old\r\n");
-  w.LoadDocument(Q("song.mml"));
-  w.edtMain->setText(Q("c d\r\ne \U0001F3B5 f"));
-  EXPECT_FALSE(w.mnuSaveClick());
+  w.Document().Load(Q("song.mml"));
+  w.Editor()->setText(Q("c d\r\ne \U0001F3B5 f"));
+  EXPECT_FALSE(w.Document().Save());
   ASSERT_EQ(Prompts.Errors.size(), 1u);
   EXPECT_EQ(Prompts.Errors[0], Q("シフトJISで表せない文字があります: 2 行 3 桁"));
-  EXPECT_TRUE(w.DocModified);
+  EXPECT_TRUE(w.Document().Modified());
   EXPECT_EQ(ReadFile(Root / "work" / "song.mml"), "old\r\n");
 }
 
 TEST_F(EditorTest, DocumentFilesEndAtControlZAndAreSavedWithCrLf) {
   WriteFile("song.mml", "a\r\nb\rc\nd\x1aignored\r\n");
   TfrmMmlcplEditor& w = Start({Q("song.mml")});
-  EXPECT_EQ(w.edtMain->lines(), 4);
+  EXPECT_EQ(w.Editor()->lines(), 4);
   EXPECT_EQ(LineText(w, 3), Q("d"));
-  w.edtMain->insert(Q("x"));
-  EXPECT_TRUE(w.mnuSaveClick());
+  w.Editor()->insert(Q("x"));
+  EXPECT_TRUE(w.Document().Save());
   EXPECT_EQ(ReadFile(Root / "work" / "song.mml"), "xa\r\nb\r\nc\r\nd\r\n");
 }
 
 TEST_F(EditorTest, CloseQuestionCancelKeepsTheWindow) {
   TfrmMmlcplEditor& w = Start();
   w.show();
-  w.edtMain->insert(Q("c"));
+  w.Editor()->insert(Q("c"));
 
   Prompts.Answers = {QMessageBox::Cancel};
   EXPECT_FALSE(w.close());
@@ -174,8 +214,8 @@ TEST_F(EditorTest, CloseQuestionCancelKeepsTheWindow) {
   EXPECT_EQ(Prompts.Questions[0].Text, Q("\"untitled.mml\"は、変更されています。\r\n保存しますか？"));
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(LineText(w, 0).startsWith(Q("c")));
-  ASSERT_NE(w.Player, nullptr);
-  EXPECT_TRUE(w.Player->MidiOut.IsOpen(w.Player->MidiOut.CurrentPort));
+  ASSERT_NE(w.Controller().Player(), nullptr);
+  EXPECT_TRUE(w.Controller().Player()->MidiOut.IsOpen(w.Controller().Player()->MidiOut.CurrentPort));
 
   // Yes with the save dialog cancelled saves nothing, so the window stays too.
   Prompts.Answers = {QMessageBox::Yes};
@@ -185,7 +225,7 @@ TEST_F(EditorTest, CloseQuestionCancelKeepsTheWindow) {
 
   Prompts.Answers = {QMessageBox::No};
   EXPECT_TRUE(w.close());
-  EXPECT_EQ(w.Player, nullptr);
+  EXPECT_EQ(w.Controller().Player(), nullptr);
 }
 
 TEST_F(EditorTest, FirstStartWritesTheSettingsFile) {
@@ -234,11 +274,11 @@ TEST_F(EditorTest, SettingsFileValues) {
     SCOPED_TRACE(c.name);
     pelorund::WriteFileAtomic(Root / "app" / "pelorund.ini", c.file);
     TfrmMmlcplEditor& w = Start();
-    EXPECT_EQ(w.SettingsGeometry.Top, c.geometry.Top);
-    EXPECT_EQ(w.SettingsGeometry.Left, c.geometry.Left);
-    EXPECT_EQ(w.SettingsGeometry.Height, c.geometry.Height);
-    EXPECT_EQ(w.SettingsGeometry.Width, c.geometry.Width);
-    EXPECT_EQ(w.edtMain->lexer()->font(0).pointSize(), c.fontSize);
+    EXPECT_EQ(w.StartGeometry().Top, c.geometry.Top);
+    EXPECT_EQ(w.StartGeometry().Left, c.geometry.Left);
+    EXPECT_EQ(w.StartGeometry().Height, c.geometry.Height);
+    EXPECT_EQ(w.StartGeometry().Width, c.geometry.Width);
+    EXPECT_EQ(w.Editor()->lexer()->font(0).pointSize(), c.fontSize);
     EXPECT_EQ(w.width(), c.width);
     EXPECT_EQ(w.height(), c.height);
   }
@@ -260,8 +300,8 @@ TEST_F(EditorTest, FontColourFromTheSettingsFile) {
     pelorund::WriteFileAtomic(Root / "app" / "pelorund.ini",
                               std::string("[MainForm]\r\nFont_FontColor=") + c.value + "\r\n");
     TfrmMmlcplEditor& w = Start();
-    EXPECT_EQ(w.PelorundFountain1->color(TPelorundFountain::Default), c.color);
-    EXPECT_EQ(w.PelorundFountain1->color(TPelorundFountain::Ank), QColor(128, 0, 0));
+    EXPECT_EQ(Child<TPelorundFountain>(w)->color(TPelorundFountain::Default), c.color);
+    EXPECT_EQ(Child<TPelorundFountain>(w)->color(TPelorundFountain::Ank), QColor(128, 0, 0));
   }
 }
 
@@ -270,8 +310,8 @@ TEST_F(EditorTest, UnwritableSettingsFileDoesNotStopTheProgram) {
   env.SettingsFile = Root / "app" / "no-such-dir" / "pelorund.ini";
   TfrmMmlcplEditor w({}, env);
   EXPECT_TRUE(Prompts.Errors.empty());
-  EXPECT_EQ(w.edtMain->lines(), 124);
-  EXPECT_EQ(w.SettingsGeometry.Width, 4);  // nothing could be written, so the defaults were read
+  EXPECT_EQ(w.Editor()->lines(), 124);
+  EXPECT_EQ(w.StartGeometry().Width, 4);  // nothing could be written, so the defaults were read
   EXPECT_EQ(w.width(), 320);
 }
 
@@ -279,9 +319,9 @@ TEST_F(EditorTest, CommandLineNamesTheDocument) {
   WriteFile("song.mml", Cp932("%track1 c あ\r\n"));
   TfrmMmlcplEditor& w = Start({Q("/x"), Q("-y"), Q("song.mml"), Q("other.mml")});
   EXPECT_EQ(w.windowTitle(), Q("song.mml - Pelorund"));
-  EXPECT_EQ(w.edtMain->lines(), 1);
+  EXPECT_EQ(w.Editor()->lines(), 1);
   EXPECT_EQ(LineText(w, 0), Q("%track1 c あ"));
-  EXPECT_FALSE(w.DocModified);
+  EXPECT_FALSE(w.Document().Modified());
   EXPECT_TRUE(Prompts.Errors.empty());
 }
 
@@ -289,11 +329,11 @@ TEST_F(EditorTest, CommandLineFileInAnotherDirectory) {
   fs::create_directories(Root / "work" / "songs");
   pelorund::WriteFileAtomic(Root / "work" / "songs" / "tune.mml", "c d e\r\n");
   TfrmMmlcplEditor& w = Start({Q("songs/tune.mml")});
-  EXPECT_EQ(w.DocName, Q("tune.mml"));
+  EXPECT_EQ(w.Document().Name(), Q("tune.mml"));
   EXPECT_EQ(LineText(w, 0), Q("c d e"));
   // Saving writes the file that was read, not one of that name in the start directory.
-  w.edtMain->insert(Q("r "));
-  EXPECT_TRUE(w.mnuSaveClick());
+  w.Editor()->insert(Q("r "));
+  EXPECT_TRUE(w.Document().Save());
   EXPECT_EQ(ReadFile(Root / "work" / "songs" / "tune.mml"), "r c d e\r\n");
   EXPECT_FALSE(fs::exists(Root / "work" / "tune.mml"));
 }
@@ -302,10 +342,10 @@ TEST_F(EditorTest, UnreadableCommandLineFileStillStartsTheWindow) {
   TfrmMmlcplEditor& w = Start({Q("missing.mml")});
   ASSERT_EQ(Prompts.Errors.size(), 1u);
   EXPECT_TRUE(Prompts.Errors[0].startsWith(Q("ファイルを読み込めません: ")));
-  EXPECT_EQ(w.DocName, Q("untitled.mml"));
-  EXPECT_EQ(w.edtMain->lines(), 124);
-  EXPECT_NE(w.Player, nullptr);
-  EXPECT_EQ(w.cmbDevice->count(), 2);
+  EXPECT_EQ(w.Document().Name(), Q("untitled.mml"));
+  EXPECT_EQ(w.Editor()->lines(), 124);
+  EXPECT_NE(w.Controller().Player(), nullptr);
+  EXPECT_EQ(Child<QComboBox>(w, "DeviceBox")->count(), 2);
 }
 
 TEST_F(EditorTest, TrackJumpWalksTheTracks) {
@@ -323,52 +363,52 @@ TEST_F(EditorTest, TrackJumpWalksTheTracks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.set);
-    w.SpinEdit1->setValue(c.set);
-    w.SpinEdit1Change();  // also when the value did not change
-    EXPECT_EQ(w.SpinEdit1->value(), c.value);
+    Child<QSpinBox>(w, "TrackJump")->setValue(c.set);
+    w.JumpToTrack();  // also when the value did not change
+    EXPECT_EQ(Child<QSpinBox>(w, "TrackJump")->value(), c.value);
     EXPECT_EQ(Caret(w), std::make_pair(c.line, 1));
   }
 }
 
 TEST_F(EditorTest, TrackJumpCountsBytesOfShiftJis) {
   TfrmMmlcplEditor& w = Start();
-  w.edtMain->setText(Q("'あいう\r\nあ%Track1 c\r\n\tｱ%TRACK2"));
-  w.SpinEdit1->setValue(-1);
+  w.Editor()->setText(Q("'あいう\r\nあ%Track1 c\r\n\tｱ%TRACK2"));
+  Child<QSpinBox>(w, "TrackJump")->setValue(-1);
   EXPECT_EQ(Caret(w), std::make_pair(2, 3));  // tab, ｱ, %
-  w.SpinEdit1->setValue(0);
+  Child<QSpinBox>(w, "TrackJump")->setValue(0);
   EXPECT_EQ(Caret(w), std::make_pair(1, 2));  // あ, %
 
-  w.edtMain->setText(Q("c d e"));
-  w.SpinEdit1->setValue(-3);
-  EXPECT_EQ(w.SpinEdit1->value(), 0);
+  w.Editor()->setText(Q("c d e"));
+  Child<QSpinBox>(w, "TrackJump")->setValue(-3);
+  EXPECT_EQ(Child<QSpinBox>(w, "TrackJump")->value(), 0);
   EXPECT_EQ(Caret(w), std::make_pair(0, 0));
 }
 
 TEST_F(EditorTest, StatusBarShowsCaretModifiedAndInsertMode) {
   TfrmMmlcplEditor& w = Start();
   w.show();
-  w.edtMain->setText(Q("c\r\n\tあa"));
-  w.edtMain->setCursorPosition(1, 3);
+  w.Editor()->setText(Q("c\r\n\tあa"));
+  w.Editor()->setCursorPosition(1, 3);
   QCoreApplication::processEvents();  // the control reports caret moves when it updates its view
   // One byte for the tab, two for the double-byte character, one for the letter.
-  EXPECT_EQ(w.StatusPanels[0]->text(), Q("    2 行:   5 桁"));
-  EXPECT_EQ(w.StatusPanels[1]->text(), Q("変更"));
-  w.N4Click();
-  EXPECT_EQ(w.StatusPanels[2]->text(), Q("上書"));
-  EXPECT_TRUE(w.edtMain->overwriteMode());
-  w.N4Click();
-  EXPECT_EQ(w.StatusPanels[2]->text(), Q("挿入"));
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel0")->text(), Q("    2 行:   5 桁"));
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel1")->text(), Q("変更"));
+  w.ToggleOverwrite();
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel2")->text(), Q("上書"));
+  EXPECT_TRUE(w.Editor()->overwriteMode());
+  w.ToggleOverwrite();
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel2")->text(), Q("挿入"));
   w.ShowStatus(Q("a\r\nb\r\nc"));
-  EXPECT_EQ(w.StatusPanels[3]->text(), Q("a b c"));
+  EXPECT_EQ(Child<QLabel>(w, "StatusPanel3")->text(), Q("a b c"));
 }
 
 TEST_F(EditorTest, DeviceListAndDeviceChoice) {
   TfrmMmlcplEditor& w = Start();
-  ASSERT_EQ(w.cmbDevice->count(), 2);
-  EXPECT_EQ(w.cmbDevice->itemText(0), Q("既定のMIDIデバイス"));
-  EXPECT_EQ(w.cmbDevice->itemText(1), Q("Recorder"));
-  EXPECT_EQ(w.cmbDevice->currentIndex(), 0);
-  w.cmbDevice->setCurrentIndex(1);
+  ASSERT_EQ(Child<QComboBox>(w, "DeviceBox")->count(), 2);
+  EXPECT_EQ(Child<QComboBox>(w, "DeviceBox")->itemText(0), Q("既定のMIDIデバイス"));
+  EXPECT_EQ(Child<QComboBox>(w, "DeviceBox")->itemText(1), Q("Recorder"));
+  EXPECT_EQ(Child<QComboBox>(w, "DeviceBox")->currentIndex(), 0);
+  Child<QComboBox>(w, "DeviceBox")->setCurrentIndex(1);
   EXPECT_EQ(Recording->OpenedDevices(), (std::vector<int>{-1, 0}));
 }
 
@@ -377,8 +417,20 @@ TEST_F(EditorTest, DefaultDeviceThatCannotOpenEndsStartUp) {
   TfrmMmlcplEditor& w = Start();
   ASSERT_EQ(Prompts.Errors.size(), 1u);
   EXPECT_EQ(Prompts.Errors[0], Q("MIDIポートが開けません。"));
-  EXPECT_EQ(w.edtMain->text(), QString());
+  EXPECT_EQ(w.Editor()->text(), QString());
   EXPECT_EQ(w.windowTitle(), Q("untitled.mml - Pelorund"));
+}
+
+// The four check marks of the File menu, below SMFインポート.
+std::vector<QAction*> ImportMarks(TfrmMmlcplEditor& w) {
+  std::vector<QAction*> marks;
+  for (QAction* top : w.menuBar()->actions()) {
+    if (top->text() != Q("ファイル(&F)")) continue;
+    for (QAction* entry : top->menu()->actions()) {
+      if (entry->isCheckable()) marks.push_back(entry);
+    }
+  }
+  return marks;
 }
 
 // A format 0 file at 96 ticks per quarter: tempo 120, volume 100, expression 80, a C4 at
@@ -412,22 +464,23 @@ TEST_F(EditorTest, ImportFollowsTheFourOptionMarks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TfrmMmlcplEditor& w = Start();
-    EXPECT_FALSE(w.smfBendOn->isChecked() || w.smfVolMix->isChecked() || w.NoteVelo->isChecked() ||
-                 w.OctaveRev->isChecked());
-    w.smfBendOn->setChecked(c.bend);
-    w.smfVolMix->setChecked(c.mix);
-    w.NoteVelo->setChecked(c.velocity);
-    w.OctaveRev->setChecked(c.octave);
+    const std::vector<QAction*> marks = ImportMarks(w);
+    ASSERT_EQ(marks.size(), 4u);
+    for (QAction* mark : marks) EXPECT_FALSE(mark->isChecked());
+    marks[0]->setChecked(c.bend);
+    marks[1]->setChecked(c.mix);
+    marks[2]->setChecked(c.velocity);
+    marks[3]->setChecked(c.octave);
     Prompts.FileNames = {QString::fromStdString((Root / "work" / "imp.mid").string())};
-    w.SMF1Click();
+    w.Import();
     ASSERT_TRUE(Prompts.Errors.empty());
     EXPECT_TRUE(Prompts.Filters.back().startsWith(Q("スタンダードMIDIファイル(*.mid)")));
-    const QString text = w.edtMain->text();
+    const QString text = w.Editor()->text();
     EXPECT_TRUE(text.contains(Q("\r\n%track1  $mute01\r\n")));
     for (const char* piece : c.present) EXPECT_TRUE(text.contains(Q(piece))) << piece;
     for (const char* piece : c.absent) EXPECT_FALSE(text.contains(Q(piece))) << piece;
     EXPECT_EQ(w.windowTitle(), Q("untitled.mml - Pelorund"));
-    EXPECT_FALSE(w.DocModified);
+    EXPECT_FALSE(w.Document().Modified());
     EXPECT_EQ(Caret(w), std::make_pair(0, 0));
   }
 }
@@ -435,26 +488,26 @@ TEST_F(EditorTest, ImportFollowsTheFourOptionMarks) {
 TEST_F(EditorTest, ImportCancelledLeavesAnUntitledDocument) {
   WriteFile("song.mml", "c d e\r\n");
   TfrmMmlcplEditor& w = Start({Q("song.mml")});
-  w.edtMain->insert(Q("r "));
+  w.Editor()->insert(Q("r "));
   Prompts.Answers = {QMessageBox::No};
   Prompts.FileNames = {QString()};
-  w.SMF1Click();
+  w.Import();
   ASSERT_EQ(Prompts.Questions.size(), 1u);
   EXPECT_EQ(Prompts.Questions[0].Caption, Q("ファイルを開く"));
   EXPECT_EQ(Prompts.Questions[0].Text, SaveQuestion("song.mml"));
   EXPECT_EQ(LineText(w, 0), Q("r c d e"));
   EXPECT_EQ(w.windowTitle(), Q("untitled.mml - Pelorund"));
-  EXPECT_FALSE(w.DocModified);
+  EXPECT_FALSE(w.Document().Modified());
 }
 
 TEST_F(EditorTest, ImportOfAFileThatIsNoSmfKeepsTheText) {
   WriteFile("bad.mid", "not a MIDI file");
   TfrmMmlcplEditor& w = Start();
   Prompts.FileNames = {QString::fromStdString((Root / "work" / "bad.mid").string())};
-  w.SMF1Click();
+  w.Import();
   ASSERT_EQ(Prompts.Errors.size(), 1u);
   EXPECT_TRUE(Prompts.Errors[0].contains(Q("MThd")));
-  EXPECT_EQ(w.edtMain->lines(), 124);
+  EXPECT_EQ(w.Editor()->lines(), 124);
 }
 
 TEST_F(EditorTest, VersionWindowAndHelp) {
@@ -462,18 +515,18 @@ TEST_F(EditorTest, VersionWindowAndHelp) {
                             "# Manual\n\nSee [notes](#2-notes-and-rests).\n\n## 2 Notes and rests\n\n"
                             "The `c` command plays a note.\n");
   TfrmMmlcplEditor& w = Start();
-  w.mnuAboutClick();
-  EXPECT_TRUE(w.frmAbout->isVisible());
-  EXPECT_EQ(w.frmAbout->windowTitle(), Q("バージョン情報"));
-  QTest::mouseClick(w.frmAbout->lblLink, Qt::LeftButton);
-  EXPECT_EQ(Prompts.Opened, QStringList{w.frmAbout->lblLink->text()});
+  w.ShowAbout();
+  EXPECT_TRUE(Child<TfrmAbout>(w)->isVisible());
+  EXPECT_EQ(Child<TfrmAbout>(w)->windowTitle(), Q("バージョン情報"));
+  QTest::mouseClick(Child<TfrmAbout>(w)->lblLink, Qt::LeftButton);
+  EXPECT_EQ(Prompts.Opened, QStringList{Child<TfrmAbout>(w)->lblLink->text()});
 
-  w.mnuHelpIndexClick();
-  EXPECT_TRUE(w.frmHelp->isVisible());
-  EXPECT_TRUE(w.frmHelp->Browser->toPlainText().contains(Q("plays a note")));
-  EXPECT_TRUE(w.frmHelp->ShowHeading(Q("2-notes-and-rests")));
-  EXPECT_EQ(w.frmHelp->Browser->textCursor().block().text(), Q("2 Notes and rests"));
-  EXPECT_FALSE(w.frmHelp->ShowHeading(Q("no-such-heading")));
+  w.ShowHelp();
+  EXPECT_TRUE(Child<TfrmHelp>(w)->isVisible());
+  EXPECT_TRUE(Child<TfrmHelp>(w)->Browser->toPlainText().contains(Q("plays a note")));
+  EXPECT_TRUE(Child<TfrmHelp>(w)->ShowHeading(Q("2-notes-and-rests")));
+  EXPECT_EQ(Child<TfrmHelp>(w)->Browser->textCursor().block().text(), Q("2 Notes and rests"));
+  EXPECT_FALSE(Child<TfrmHelp>(w)->ShowHeading(Q("no-such-heading")));
 }
 
 }  // namespace

@@ -20,23 +20,23 @@ namespace {
 class MusicViewsTest : public EditorTest {
  protected:
   static void Compile(TfrmMmlcplEditor& w, bool fromCaret = false) {
-    QSignalSpy finished(&w, &TfrmMmlcplEditor::CompileFinished);
+    QSignalSpy finished(&w.Controller(), &TCompilePlayController::CompileFinished);
     if (fromCaret) {
-      w.mnuPlayFromCaretClick();
+      w.RunFromCaret();
     } else {
-      w.mnuRunClick();
+      w.Run();
     }
     ASSERT_TRUE(finished.wait(60000));
   }
   static long Sci(const TfrmMmlcplEditor& w, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
-    return w.edtMain->SendScintilla(message, wParam, lParam);
+    return w.Editor()->SendScintilla(message, wParam, lParam);
   }
   /// The text the follower highlights, "" when none.
   static std::string Highlighted(const TfrmMmlcplEditor& w) {
-    const std::string text = w.edtMain->text().toStdString();
+    const std::string text = w.Editor()->text().toStdString();
     std::string marked;
     for (size_t i = 0; i < text.size(); ++i) {
-      if (Sci(w, QsciScintillaBase::SCI_INDICATORVALUEAT, static_cast<unsigned long>(w.Follower->Indicator()),
+      if (Sci(w, QsciScintillaBase::SCI_INDICATORVALUEAT, static_cast<unsigned long>(Child<TMusicFollower>(w)->Indicator()),
               static_cast<long>(i)) != 0)
         marked += text[i];
     }
@@ -57,10 +57,10 @@ TEST_F(MusicViewsTest, PlayFromTheCaretStartsAtItsCommandWithTheStateBuiltBefore
   TfrmMmlcplEditor& w = Start();
   //                  0         1         2
   //                  012345678901234567890123
-  w.edtMain->setText(Q("t240 l8 @10 c @20 d e f g"));
-  w.edtMain->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 20UL);  // on "e"
+  w.Editor()->setText(Q("t240 l8 @10 c @20 d e f g"));
+  w.Editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 20UL);  // on "e"
   Compile(w, true);
-  ASSERT_TRUE(w.IsPlaying);
+  ASSERT_TRUE(w.Controller().Playing());
   ASSERT_TRUE(QTest::qWaitFor([&] { return StruckKeys(Recording->Messages()).size() >= 3; }, 20000));
   const std::vector<TRecordedMessage> messages = Recording->Messages();
   EXPECT_EQ((std::vector<int>{64, 65, 67}), StruckKeys(messages));
@@ -71,14 +71,14 @@ TEST_F(MusicViewsTest, PlayFromTheCaretStartsAtItsCommandWithTheStateBuiltBefore
     if ((m.Bytes[0] & 0xF0) == 0x90) break;
   }
   EXPECT_EQ(std::vector<int>{19}, programs);
-  w.mnuStopClick();
+  w.Stop();
 
   // The plain command plays from the start again.
   Recording->Clear();
   Compile(w);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !StruckKeys(Recording->Messages()).empty(); }, 20000));
   EXPECT_EQ(60, StruckKeys(Recording->Messages()).front());
-  w.mnuStopClick();
+  w.Stop();
 }
 
 TEST_F(MusicViewsTest, CtrlShiftPPlaysFromTheCaretFromTheEditor) {
@@ -86,62 +86,62 @@ TEST_F(MusicViewsTest, CtrlShiftPPlaysFromTheCaretFromTheEditor) {
   w.show();
   QApplication::setActiveWindow(&w);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  w.edtMain->setFocus();
-  w.edtMain->setText(Q("t240 l8 c d e f"));
-  w.edtMain->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 12UL);  // on "e"
-  QSignalSpy finished(&w, &TfrmMmlcplEditor::CompileFinished);
-  QTest::keyClick(w.edtMain, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  w.Editor()->setFocus();
+  w.Editor()->setText(Q("t240 l8 c d e f"));
+  w.Editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 12UL);  // on "e"
+  QSignalSpy finished(&w.Controller(), &TCompilePlayController::CompileFinished);
+  QTest::keyClick(w.Editor(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(finished.wait(60000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !StruckKeys(Recording->Messages()).empty(); }, 20000));
   EXPECT_EQ(64, StruckKeys(Recording->Messages()).front());
-  EXPECT_EQ(Q("t240 l8 c d e f"), w.edtMain->text());  // no key went into the text
-  w.mnuStopClick();
+  EXPECT_EQ(Q("t240 l8 c d e f"), w.Editor()->text());  // no key went into the text
+  w.Stop();
 }
 
 TEST_F(MusicViewsTest, TheSoundingCommandOfTheCaretsTrackIsHighlightedThroughLoopsAndEdits) {
   TfrmMmlcplEditor& w = Start();
   //                  0         1         2         3
   //                  0123456789012345678901234567890123456
-  w.edtMain->setText(Q("%track1 [c4 d4]2 e4 %track2 f1 g1"));
+  w.Editor()->setText(Q("%track1 [c4 d4]2 e4 %track2 f1 g1"));
   Compile(w);
-  w.mnuStopClick();
+  w.Stop();
   EXPECT_EQ("", Highlighted(w));
 
-  w.edtMain->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 9UL);  // in track 1
+  w.Editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 9UL);  // in track 1
   const struct {
     int64_t Tick;
     std::string Text;
   } track1[] = {{0, "c4"}, {60, "d4"}, {100, "c4"}, {150, "d4"}, {200, "e4"}, {240, ""}};
   for (const auto& c : track1) {
     SCOPED_TRACE(c.Tick);
-    w.Follower->FollowTick(c.Tick);
+    Child<TMusicFollower>(w)->FollowTick(c.Tick);
     EXPECT_EQ(c.Text, Highlighted(w));
   }
-  w.edtMain->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 30UL);  // in track 2
-  w.Follower->FollowTick(200);
+  w.Editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 30UL);  // in track 2
+  Child<TMusicFollower>(w)->FollowTick(200);
   EXPECT_EQ("g1", Highlighted(w));
 
   // Text typed before the commands since the compile moves the highlight along.
-  w.edtMain->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "' new\r\n");
-  w.edtMain->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 20UL);  // in track 1 again
-  w.Follower->FollowTick(150);
+  w.Editor()->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "' new\r\n");
+  w.Editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 20UL);  // in track 1 again
+  Child<TMusicFollower>(w)->FollowTick(150);
   EXPECT_EQ("d4", Highlighted(w));
-  EXPECT_EQ(21u, w.Follower->ToCurrent(14));
-  EXPECT_EQ(14u, w.Follower->ToSnapshot(21));
+  EXPECT_EQ(21u, Child<TMusicFollower>(w)->ToCurrent(14));
+  EXPECT_EQ(14u, Child<TMusicFollower>(w)->ToSnapshot(21));
 }
 
 TEST_F(MusicViewsTest, ThePianoRollShowsTheCheckedSongAndAClickedNoteLeadsToItsCommand) {
   TfrmMmlcplEditor& w = Start();
   w.show();
-  ASSERT_FALSE(w.PianoRoll->isVisible());
-  w.PianoRollAction->trigger();
-  ASSERT_TRUE(w.PianoRoll->isVisible());
-  TPianoRollView* roll = w.PianoRoll->View;
+  ASSERT_FALSE(Child<TPianoRollDock>(w)->isVisible());
+  Child<TPianoRollDock>(w)->toggleViewAction()->trigger();
+  ASSERT_TRUE(Child<TPianoRollDock>(w)->isVisible());
+  TPianoRollView* roll = Child<TPianoRollDock>(w)->View;
 
-  QSignalSpy shown(w.LiveCheck, &TLiveCheck::CheckShown);
+  QSignalSpy shown(Child<TLiveCheck>(w), &TLiveCheck::CheckShown);
   //                  0         1
   //                  01234567890123456
-  w.edtMain->setText(Q("t120 c4 @ch2 e4 g"));
+  w.Editor()->setText(Q("t120 c4 @ch2 e4 g"));
   ASSERT_TRUE(shown.wait(60000));
   ASSERT_NE(nullptr, roll->Song());
   ASSERT_EQ(3u, roll->Song()->Notes.size());
@@ -157,10 +157,10 @@ TEST_F(MusicViewsTest, ThePianoRollShowsTheCheckedSongAndAClickedNoteLeadsToItsC
   EXPECT_EQ(13, Sci(w, QsciScintillaBase::SCI_GETCURRENTPOS));
 
   // While a song plays, the play position moves on the roll; a stop takes it away.
-  w.edtMain->setText(Q("t60 l1 c d e f"));
+  w.Editor()->setText(Q("t60 l1 c d e f"));
   Compile(w);
   EXPECT_TRUE(QTest::qWaitFor([&] { return roll->PlayTick().has_value(); }, 20000));
-  w.mnuStopClick();
+  w.Stop();
   EXPECT_FALSE(roll->PlayTick().has_value());
 }
 

@@ -57,12 +57,12 @@ TEST_F(EncodingTest, EachEncodingIsReadShownAndKeptWhenSaved) {
     SCOPED_TRACE(c.Name);
     WriteFile(c.Name, c.Bytes);
     TfrmMmlcplEditor& w = Start({Q(c.Name)});
-    EXPECT_EQ(c.Encoding, w.DocEncoding);
-    EXPECT_EQ(Q(c.Shown), w.EncodingPanel->text());
+    EXPECT_EQ(c.Encoding, w.Document().Encoding());
+    EXPECT_EQ(Q(c.Shown), Child<QLabel>(w, "EncodingPanel")->text());
     EXPECT_EQ(QString::fromStdString(pelorund::DocumentToUtf8(c.Bytes, c.Encoding)).split(Q("\r\n")).first(),
-              w.edtMain->text(0).trimmed());
-    w.edtMain->append(Q(" e"));
-    ASSERT_TRUE(w.mnuSaveClick());
+              w.Editor()->text(0).trimmed());
+    w.Editor()->append(Q(" e"));
+    ASSERT_TRUE(w.Document().Save());
     std::string expected = c.Bytes;
     expected.insert(expected.size() - 2, c.Encoding == TTextEncoding::Cp932 ? Cp932(" e") : " e");
     EXPECT_EQ(expected, ReadFile(Root / "work" / c.Name));
@@ -71,39 +71,39 @@ TEST_F(EncodingTest, EachEncodingIsReadShownAndKeptWhenSaved) {
 
 TEST_F(EncodingTest, SaveAsChoosesTheEncoding) {
   TfrmMmlcplEditor& w = Start();
-  w.edtMain->setText(Q("' 春\r\nc d"));
+  w.Editor()->setText(Q("' 春\r\nc d"));
   Chooser.Answer = encoding_choice::TSaveChoice{WorkFile("song.mml"), TTextEncoding::Utf8Bom};
-  ASSERT_TRUE(w.mnuSaveAsClick());
+  ASSERT_TRUE(w.Document().SaveAs());
   EXPECT_EQ(std::vector<TTextEncoding>{TTextEncoding::Cp932}, Chooser.Offered);
   EXPECT_EQ("\xEF\xBB\xBF' 春\r\nc d\r\n", ReadFile(Root / "work" / "song.mml"));
-  EXPECT_EQ(Q("UTF-8 BOM付き"), w.EncodingPanel->text());
+  EXPECT_EQ(Q("UTF-8 BOM付き"), Child<QLabel>(w, "EncodingPanel")->text());
   EXPECT_EQ(Q("song.mml - Pelorund"), w.windowTitle());
 
   Chooser.Answer = encoding_choice::TSaveChoice{WorkFile("song2.mml"), TTextEncoding::Cp932};
-  ASSERT_TRUE(w.mnuSaveAsClick());
+  ASSERT_TRUE(w.Document().SaveAs());
   EXPECT_EQ(TTextEncoding::Utf8Bom, Chooser.Offered.back());
   EXPECT_EQ(Cp932("' 春\r\nc d\r\n"), ReadFile(Root / "work" / "song2.mml"));
 
   Chooser.Answer.reset();  // cancelled
-  EXPECT_FALSE(w.mnuSaveAsClick());
-  EXPECT_EQ(Q("シフトJIS"), w.EncodingPanel->text());
+  EXPECT_FALSE(w.Document().SaveAs());
+  EXPECT_EQ(Q("シフトJIS"), Child<QLabel>(w, "EncodingPanel")->text());
 }
 
 TEST_F(EncodingTest, WhatCodePage932CannotHoldIsNamedNotReplaced) {
   WriteFile("emoji.mml", "' 旋律\r\nc 😀 d\r\n");
   TfrmMmlcplEditor& w = Start({Q("emoji.mml")});
-  ASSERT_EQ(TTextEncoding::Utf8, w.DocEncoding);
+  ASSERT_EQ(TTextEncoding::Utf8, w.Document().Encoding());
   const QString message = Q("シフトJISで表せない文字があります: 2 行 3 桁");
 
   // Compiling needs code page 932: nothing is compiled, the place is named.
-  w.mnuRunClick();
-  EXPECT_FALSE(w.Compiling());
+  w.Run();
+  EXPECT_FALSE(w.Controller().Compiling());
   ASSERT_EQ(1u, Prompts.Errors.size());
   EXPECT_EQ(message, Prompts.Errors.back());
 
   // Saving as code page 932 writes nothing; the file stays as it was.
   Chooser.Answer = encoding_choice::TSaveChoice{WorkFile("emoji.mml"), TTextEncoding::Cp932};
-  EXPECT_FALSE(w.mnuSaveAsClick());
+  EXPECT_FALSE(w.Document().SaveAs());
   ASSERT_EQ(2u, Prompts.Errors.size());
   EXPECT_EQ(message, Prompts.Errors.back());
   EXPECT_EQ("' 旋律\r\nc 😀 d\r\n", ReadFile(Root / "work" / "emoji.mml"));

@@ -19,21 +19,21 @@ class WavExportTest : public EditorTest {
   /// Runs "WAV書き出し" into work/`name`; the spy sees its end.
   void Export(TfrmMmlcplEditor& w, const char* name) {
     Prompts.FileNames = {QString::fromStdString((Root / "work" / name).string())};
-    w.mnuWavExportClick();
+    w.ExportWav();
   }
-  static QString Status(const TfrmMmlcplEditor& w) { return w.StatusPanels[3]->text(); }
+  static QString Status(const TfrmMmlcplEditor& w) { return Child<QLabel>(w, "StatusPanel3")->text(); }
 };
 
 TEST_F(WavExportTest, WritesTheSongAsAWavFile) {
   TfrmMmlcplEditor& w = Start();
-  w.edtMain->setText(Q("t240 l8 c e g"));
-  QSignalSpy finished(w.WavExport, &TWavExport::Finished);
+  w.Editor()->setText(Q("t240 l8 c e g"));
+  QSignalSpy finished(Child<TWavExport>(w), &TWavExport::Finished);
   Export(w, "song.wav");
-  ASSERT_TRUE(w.WavExport->Running());
-  ASSERT_NE(nullptr, w.WavExport->Dialog());
+  ASSERT_TRUE(Child<TWavExport>(w)->Running());
+  ASSERT_NE(nullptr, Child<TWavExport>(w)->Dialog());
   ASSERT_TRUE(finished.wait(120000));
   EXPECT_TRUE(finished.front()[0].toBool());
-  EXPECT_EQ(nullptr, w.WavExport->Dialog());
+  EXPECT_EQ(nullptr, Child<TWavExport>(w)->Dialog());
   EXPECT_EQ("RIFF", ReadFile(Root / "work" / "song.wav").substr(0, 4));
   EXPECT_TRUE(Status(w).startsWith(Q("WAV書き出し終了: "))) << Status(w).toStdString();
   EXPECT_TRUE(Prompts.Errors.empty());
@@ -43,12 +43,12 @@ TEST_F(WavExportTest, CancelStopsTheRenderAndLeavesTheFileAsItWas) {
   TfrmMmlcplEditor& w = Start();
   std::string song = "t30 l1";
   for (int i = 0; i < 400; ++i) song += " c";  // nearly an hour of music
-  w.edtMain->setText(Q(song.c_str()));
+  w.Editor()->setText(Q(song.c_str()));
   WriteFile("long.wav", "older");
-  QSignalSpy finished(w.WavExport, &TWavExport::Finished);
+  QSignalSpy finished(Child<TWavExport>(w), &TWavExport::Finished);
   Export(w, "long.wav");
-  ASSERT_NE(nullptr, w.WavExport->Dialog());
-  QPushButton* cancel = w.WavExport->Dialog()->findChild<QPushButton*>();
+  ASSERT_NE(nullptr, Child<TWavExport>(w)->Dialog());
+  QPushButton* cancel = Child<TWavExport>(w)->Dialog()->findChild<QPushButton*>();
   ASSERT_NE(nullptr, cancel);
   EXPECT_EQ(Q("中止"), cancel->text());
   cancel->click();
@@ -63,8 +63,8 @@ TEST_F(WavExportTest, CancelStopsTheRenderAndLeavesTheFileAsItWas) {
 
 TEST_F(WavExportTest, ACompileErrorIsShownAndNothingIsWritten) {
   TfrmMmlcplEditor& w = Start();
-  w.edtMain->setText(Q("c d %bogus"));
-  QSignalSpy finished(w.WavExport, &TWavExport::Finished);
+  w.Editor()->setText(Q("c d %bogus"));
+  QSignalSpy finished(Child<TWavExport>(w), &TWavExport::Finished);
   Export(w, "bad.wav");
   ASSERT_TRUE(finished.wait(120000));
   ASSERT_EQ(1u, Prompts.Errors.size());

@@ -16,11 +16,11 @@ class Chord2Test : public EditorTest {
   /// The main window with an empty editor and a chord window on `ini` (nothing: no file).
   TfrmChord2& Open(const std::optional<std::string>& ini) {
     TfrmMmlcplEditor& w = Start();
-    w.edtMain->setText(QString());
-    editor_ = w.edtMain;
+    w.Editor()->setText(QString());
+    editor_ = w.Editor();
     const fs::path file = Root / "app" / "chord.ini";
     if (ini) pelorund::WriteFileAtomic(file, *ini);
-    chord_ = std::make_unique<TfrmChord2>(&w, w.edtMain, file);
+    chord_ = std::make_unique<TfrmChord2>(&w, w.Editor(), file);
     chord_->Open();
     return *chord_;
   }
@@ -112,9 +112,9 @@ TEST_F(Chord2Test, TheMenuShowsTheShippedChords) {
   QAction* entry = MenuEntry(w, Q("ツール(&T)"), Q("コード入力"));
   ASSERT_NE(entry, nullptr);
   entry->trigger();
-  ASSERT_TRUE(w.frmChord2->isVisible());
-  EXPECT_GT(w.frmChord2->Grid->RowCount(), 20);
-  EXPECT_EQ(w.frmChord2->Grid->Cell(0, 2), Q("M"));
+  ASSERT_TRUE(Child<TfrmChord2>(w)->isVisible());
+  EXPECT_GT(Child<TfrmChord2>(w)->Grid->RowCount(), 20);
+  EXPECT_EQ(Child<TfrmChord2>(w)->Grid->Cell(0, 2), Q("M"));
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ class ChordTest : public EditorTest {
   /// written as code page 932; nothing: no file).
   TfrmChord& Open(const std::optional<std::string>& ini) {
     TfrmMmlcplEditor& w = Start();
-    w.edtMain->setText(QString());
-    editor_ = w.edtMain;
+    w.Editor()->setText(QString());
+    editor_ = w.Editor();
     const fs::path file = Root / "app" / "progression.ini";
     if (ini) pelorund::WriteFileAtomic(file, Cp932(*ini));
-    chord_ = std::make_unique<TfrmChord>(&w, w.edtMain, file);
+    chord_ = std::make_unique<TfrmChord>(&w, w.Editor(), file);
     chord_->Open();
     return *chord_;
   }
@@ -118,10 +118,10 @@ TEST_F(ChordTest, TheMenuShowsTheShippedProgressions) {
   ASSERT_NE(entry, nullptr);
   ASSERT_TRUE(entry->isEnabled());
   entry->trigger();
-  EXPECT_TRUE(w.frmChord->isVisible());
-  EXPECT_GE(w.frmChord->cmbType->count(), 8);
-  EXPECT_GE(w.frmChord->cmbChord->count(), 3);
-  EXPECT_FALSE(w.frmChord->Comment->text().isEmpty());
+  EXPECT_TRUE(Child<TfrmChord>(w)->isVisible());
+  EXPECT_GE(Child<TfrmChord>(w)->cmbType->count(), 8);
+  EXPECT_GE(Child<TfrmChord>(w)->cmbChord->count(), 3);
+  EXPECT_FALSE(Child<TfrmChord>(w)->Comment->text().isEmpty());
 }
 
 }  // namespace

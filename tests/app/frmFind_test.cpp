@@ -21,11 +21,11 @@ class FindTest : public EditorTest {
   /// The main window with `text` in its editor, the caret at `caret`, and the find window open.
   TfrmFind& Open(const QString& text, int caret = 0) {
     TfrmMmlcplEditor& w = Start();
-    w.edtMain->setText(text);
-    PlaceCaret(*w.edtMain, caret);
-    w.mnuFindClick();
-    editor_ = w.edtMain;
-    return *w.frmFind;
+    w.Editor()->setText(text);
+    PlaceCaret(*w.Editor(), caret);
+    w.Find();
+    editor_ = w.Editor();
+    return *Child<TfrmFind>(w);
   }
   /// Types the key and presses "検索".
   void Find(TfrmFind& f, const QString& key) {
@@ -124,7 +124,7 @@ TEST_F(FindTest, EnterInTheKeyBoxAndFindNextSearchAgain) {
 
   // F3 with the window closed: the text last typed, nothing shown.
   TfrmMmlcplEditor& w = *qobject_cast<TfrmMmlcplEditor*>(f.parentWidget());
-  w.mnuFindNextClick();
+  w.FindNext();
   EXPECT_EQ(Selection(), std::make_pair(6, 7));
   EXPECT_FALSE(f.isVisible());
   QAction* findNext = MenuEntry(w, Q("検索(&S)"), Q("次を検索(&M)"));
@@ -178,13 +178,13 @@ TEST_F(FindTest, FindAndReplaceWindowsExcludeEachOther) {
   EXPECT_EQ(find->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
   EXPECT_EQ(replace->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
   find->trigger();
-  EXPECT_TRUE(w.frmFind->isVisible());
+  EXPECT_TRUE(Child<TfrmFind>(w)->isVisible());
   replace->trigger();
-  EXPECT_TRUE(w.frmReplace->isVisible());
-  EXPECT_FALSE(w.frmFind->isVisible());
+  EXPECT_TRUE(Child<TfrmReplace>(w)->isVisible());
+  EXPECT_FALSE(Child<TfrmFind>(w)->isVisible());
   find->trigger();
-  EXPECT_TRUE(w.frmFind->isVisible());
-  EXPECT_FALSE(w.frmReplace->isVisible());
+  EXPECT_TRUE(Child<TfrmFind>(w)->isVisible());
+  EXPECT_FALSE(Child<TfrmReplace>(w)->isVisible());
 }
 
 }  // namespace

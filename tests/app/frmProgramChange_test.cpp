@@ -21,11 +21,11 @@ class ProgramChangeTest : public EditorTest {
   /// The main window with "ab" in its editor (caret between) and the window on the test file.
   TfrmProgramChange& Open(bool withFile = true) {
     TfrmMmlcplEditor& w = Start();
-    w.edtMain->setText(Q("ab"));
-    PlaceCaret(*w.edtMain, 1);
-    editor_ = w.edtMain;
+    w.Editor()->setText(Q("ab"));
+    PlaceCaret(*w.Editor(), 1);
+    editor_ = w.Editor();
     if (withFile) WriteIni(kIni);
-    window_ = std::make_unique<TfrmProgramChange>(&w, w.edtMain, IniFile());
+    window_ = std::make_unique<TfrmProgramChange>(&w, w.Editor(), IniFile());
     window_->Open();
     return *window_;
   }
@@ -118,8 +118,8 @@ TEST_F(ProgramChangeTest, TheMenuShowsTheShippedNames) {
   QAction* entry = MenuEntry(w, Q("ツール(&T)"), Q("コントロール入力"));
   ASSERT_NE(entry, nullptr);
   entry->trigger();
-  ASSERT_TRUE(w.frmProgramChange->isVisible());
-  EXPECT_EQ(w.frmProgramChange->cmbProgram->itemText(0), Q("Acoustic Grand Piano"));
+  ASSERT_TRUE(Child<TfrmProgramChange>(w)->isVisible());
+  EXPECT_EQ(Child<TfrmProgramChange>(w)->cmbProgram->itemText(0), Q("Acoustic Grand Piano"));
 }
 
 }  // namespace

@@ -17,18 +17,18 @@ class ReplaceTest : public EditorTest {
   /// The main window with `text` in its editor, the caret at `caret`, and the replace window open.
   TfrmReplace& Open(const QString& text, int caret = 0) {
     TfrmMmlcplEditor& w = Start();
-    w.edtMain->setText(text);
-    PlaceCaret(*w.edtMain, caret);
-    w.mnuReplaceClick();
+    w.Editor()->setText(text);
+    PlaceCaret(*w.Editor(), caret);
+    w.Replace();
     window_ = &w;
-    return *w.frmReplace;
+    return *Child<TfrmReplace>(w);
   }
   void Keys(TfrmReplace& r, const QString& key, const QString& replacement) {
     r.edtKey->setText(key);
     r.edtReplace->setText(replacement);
   }
-  [[nodiscard]] QString Text() const { return window_->edtMain->text(); }
-  [[nodiscard]] std::pair<int, int> Selection() const { return SelectionChars(*window_->edtMain); }
+  [[nodiscard]] QString Text() const { return window_->Editor()->text(); }
+  [[nodiscard]] std::pair<int, int> Selection() const { return SelectionChars(*window_->Editor()); }
 
   TfrmMmlcplEditor* window_ = nullptr;
 };
@@ -65,12 +65,12 @@ TEST_F(ReplaceTest, WithoutCaseReplacesOnlyTheMatch) {
 
 TEST_F(ReplaceTest, ReplacesTheMatchAFindSelected) {
   TfrmReplace& r = Open(Q("abc abc abc"));
-  TfrmFind& f = *window_->frmFind;
-  window_->mnuFindClick();
+  TfrmFind& f = *Child<TfrmFind>(*window_);
+  window_->Find();
   f.edtKey->setText(Q("abc"));
   f.btnFindClick();  // skips the match at the caret
   ASSERT_EQ(Selection(), std::make_pair(4, 7));
-  window_->mnuReplaceClick();
+  window_->Replace();
   Keys(r, Q("abc"), Q("X"));
   Prompts.Answers = {QMessageBox::Yes};
   r.btnReplaceClick();
@@ -137,7 +137,7 @@ TEST_F(ReplaceTest, ReplaceAllIsOneUndoStepAndNoKeepsTheText) {
   Prompts.Answers = {QMessageBox::Yes};
   r.btnReplaceAllClick();
   EXPECT_EQ(Text(), Q("e d e d e"));
-  window_->edtMain->undo();
+  window_->Editor()->undo();
   EXPECT_EQ(Text(), Q("c d c d c"));
 }
 
@@ -149,7 +149,7 @@ TEST_F(ReplaceTest, ReplacesAllInTheSelection) {
   r.btnReplaceAllClick();  // nothing selected: nothing changes
   EXPECT_EQ(Text(), Q("a a\r\nあa a"));
 
-  SelectChars(*window_->edtMain, 2, 7);  // "a\r\nあa"
+  SelectChars(*window_->Editor(), 2, 7);  // "a\r\nあa"
   Prompts.Answers = {QMessageBox::Yes};
   r.btnReplaceAllClick();
   EXPECT_EQ(Text(), Q("a bb\r\nあbb a"));
@@ -159,11 +159,11 @@ TEST_F(ReplaceTest, ReplacesAllInTheSelection) {
 TEST_F(ReplaceTest, ASelectionTurnsReplaceInSelectionOn) {
   TfrmReplace& r = Open(Q("abc"));
   EXPECT_FALSE(r.chkSelectArea->isChecked());
-  SelectChars(*window_->edtMain, 0, 2);
-  window_->mnuReplaceClick();
+  SelectChars(*window_->Editor(), 0, 2);
+  window_->Replace();
   EXPECT_TRUE(r.chkSelectArea->isChecked());
-  PlaceCaret(*window_->edtMain, 1);
-  window_->mnuReplaceClick();  // never turned off by the program
+  PlaceCaret(*window_->Editor(), 1);
+  window_->Replace();  // never turned off by the program
   EXPECT_TRUE(r.chkSelectArea->isChecked());
 }
 
