@@ -117,8 +117,6 @@ inline constexpr std::string_view kFilterImport =
 inline constexpr std::string_view kMsgNoDevice =
     "\x4d\x49\x44\x49\x83\x66\x83\x6f\x83\x43\x83\x58\x82\xaa\x8c\xa9\x82\xc2\x82\xa9"
     "\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x2e";
-// %5d 行:%4d 桁
-inline constexpr std::string_view kCaretPosFormat = "\x25\x35\x64\x20\x8d\x73\x3a\x25\x34\x64\x20\x8c\x85";
 // 変更
 inline constexpr std::string_view kModifiedMark = "\x95\xcf\x8d\x58";
 // 上書

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <system_error>
 
-#include "app/DocumentTextU.h"
+#include "editing/DocumentTextU.h"
 #include "app/MmlcplEditorU.h"
 #include "common/AppUtils.h"
 

@@ -4,7 +4,7 @@
 
 #include <QFont>
 
-#include "app/EditorSettingsU.h"
+#include "editing/EditorSettingsU.h"
 
 // The editor font between the settings file and Qt.
 namespace editor_font {

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/DocumentTextU.h"
-#include "common/StrUnit.h"
+#include "editing/DocumentTextU.h"
+#include "editing/StrUnit.h"
 
 namespace editor_text {
 

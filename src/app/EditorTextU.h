@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/EditorLineU.h"
+#include "editing/EditorLineU.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -11,7 +11,7 @@
 
 #include "app/AppTexts.h"
 #include "app/AppUtilsQt.h"
-#include "app/DocumentTextU.h"
+#include "editing/DocumentTextU.h"
 #include "app/EncodingChoiceU.h"
 #include "common/FileUtils.h"
 #include "common/Format.h"

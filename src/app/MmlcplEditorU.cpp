@@ -26,7 +26,7 @@
 #include "app/AppTexts.h"
 #include "app/AppUtilsQt.h"
 #include "app/CompilePlayU.h"
-#include "app/DocumentTextU.h"
+#include "editing/DocumentTextU.h"
 #include "app/EditorFontU.h"
 #include "app/EditorRulerU.h"
 #include "app/EditorTextU.h"

@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/EditorSettingsU.h"
+#include "editing/EditorSettingsU.h"
 #include "app/ToolIcons.h"
 #include "playback/midi_out.h"
 

@@ -12,7 +12,7 @@
 #include "app/AppTexts.h"
 #include "app/AppUtilsQt.h"
 #include "app/EditorTextU.h"
-#include "common/InputTextU.h"
+#include "editing/InputTextU.h"
 
 using pelorund::FromCp932;
 

@@ -19,7 +19,7 @@
 #include "app/AppUtilsQt.h"
 #include "app/EditorTextU.h"
 #include "common/Cp932.h"
-#include "common/StrUnit.h"
+#include "editing/StrUnit.h"
 
 using pelorund::FromCp932;
 

@@ -11,7 +11,7 @@
 #include "app/AppUtilsQt.h"
 #include "app/EditorTextU.h"
 #include "common/IniFile.h"
-#include "common/InputTextU.h"
+#include "editing/InputTextU.h"
 
 using pelorund::FromCp932;
 

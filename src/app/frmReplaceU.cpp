@@ -19,7 +19,7 @@
 #include "app/EditorTextU.h"
 #include "app/frmFindU.h"
 #include "common/Cp932.h"
-#include "common/StrUnit.h"
+#include "editing/StrUnit.h"
 
 using pelorund::FromCp932;
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/EditorLineU.h"
+#include "editing/EditorLineU.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/InputTextU.h"
+#include "editing/InputTextU.h"
 
 #include <charconv>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "common/CommaList.h"
 #include "common/Format.h"
-#include "common/StrUnit.h"
+#include "editing/StrUnit.h"
 
 namespace input_text {
 

@@ -1,6 +1,6 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/StrUnit.h"
+#include "editing/StrUnit.h"
 
 #include "common/Cp932.h"
 

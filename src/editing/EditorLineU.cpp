@@ -1,6 +1,6 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/EditorLineU.h"
+#include "editing/EditorLineU.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/InputTextU.h"
+#include "editing/InputTextU.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,21 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/DocumentTextU.h"
+#include "editing/DocumentTextU.h"
 
 #include <algorithm>
 
-#include "app/AppTexts.h"
 #include "common/Cp932.h"
 #include "common/Format.h"
-#include "common/StrUnit.h"
+#include "editing/StrUnit.h"
 
 namespace doc_text {
+
+namespace {
+
+// %5d 行:%4d 桁
+constexpr std::string_view kCaretPosFormat = "\x25\x35\x64\x20\x8d\x73\x3a\x25\x34\x64\x20\x8c\x85";
+
+}  // namespace
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -87,7 +93,7 @@ std::filesystem::path ReplaceExtension(const std::filesystem::path& name, std::s
 }
 
 std::string CaretPosText(int line, int column) {
-  return pelorund::Format(std::string(app_texts::kCaretPosFormat).c_str(), line, column);
+  return pelorund::Format(std::string(kCaretPosFormat).c_str(), line, column);
 }
 
 }  // namespace doc_text
