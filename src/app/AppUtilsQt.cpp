@@ -8,6 +8,7 @@
 #include <QFontDialog>
 #include <QUrl>
 
+#include "common/DocumentEncoding.h"
 #include "common/TextCodec.h"
 
 namespace pelorund {
@@ -17,31 +18,6 @@ namespace {
 QString gAppTitle;
 TUserPrompts gQtPrompts;
 TUserPrompts* gPrompts = nullptr;
-
-bool IsValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    size_t extra = 0;
-    if (b < 0x80) {
-      extra = 0;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -59,7 +35,7 @@ std::optional<std::string> ToCp932(const QString& text, int* badIndex) {
 }
 
 QString FromUtf8OrCp932(std::string_view text) {
-  return IsValidUtf8(text) ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) : FromCp932(text);
+  return pelorund::IsValidUtf8(text) ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) : FromCp932(text);
 }
 
 QString ErrorText(const std::exception& error) { return FromUtf8OrCp932(error.what()); }

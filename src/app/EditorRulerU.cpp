@@ -1,19 +1,12 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/EditorRulerU.h"
+#include "app/ScintillaCall.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QPainter>
 #include <algorithm>
-
-namespace {
-
-long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
-  return editor->SendScintilla(message, wParam, lParam);
-}
-
-}  // namespace
 
 TEditorRuler::TEditorRuler(QsciScintilla* editor, QWidget* parent) : QWidget(parent), editor_(editor) {
   setAutoFillBackground(false);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/ScintillaCall.h"
 #include "editing/DocumentTextU.h"
 #include "editing/StrUnit.h"
 
@@ -17,24 +18,20 @@ namespace {
 
 constexpr size_t kLineBreak = 2;  // CR LF
 
-long Sci(const QsciScintilla& editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
-  return editor_text::Sci(&editor, message, wParam, lParam);
-}
-
 }  // namespace
 
 TEditorText::TEditorText(QsciScintilla& editor) : editor_(editor) {
-  const long length = Sci(editor, QsciScintillaBase::SCI_GETLENGTH);
+  const long length = Sci(&editor, QsciScintillaBase::SCI_GETLENGTH);
   std::string utf8(static_cast<size_t>(length) + 1, '\0');
   editor.SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length) + 1,
                        static_cast<void*>(utf8.data()));
   utf8.resize(static_cast<size_t>(length));
 
   // Line by line, whatever break the editor holds, so that every break counts as CR LF.
-  const long lines = std::max(Sci(editor, QsciScintillaBase::SCI_GETLINECOUNT), 1L);
+  const long lines = std::max(Sci(&editor, QsciScintillaBase::SCI_GETLINECOUNT), 1L);
   for (long line = 0; line < lines; ++line) {
-    const long start = Sci(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long end = Sci(editor, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    const long start = Sci(&editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = Sci(&editor, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
     if (line > 0) text_ += "\r\n";
     lineOffsets_.push_back(text_.size());
     linePositions_.push_back(start);
@@ -44,8 +41,8 @@ TEditorText::TEditorText(QsciScintilla& editor) : editor_(editor) {
     text_ += lines_.back().Cp932;
   }
 
-  const long selStart = Sci(editor, QsciScintillaBase::SCI_GETSELECTIONSTART);
-  const long selEnd = Sci(editor, QsciScintillaBase::SCI_GETSELECTIONEND);
+  const long selStart = Sci(&editor, QsciScintillaBase::SCI_GETSELECTIONSTART);
+  const long selEnd = Sci(&editor, QsciScintillaBase::SCI_GETSELECTIONEND);
   selStart_ = OffsetOf(selStart);
   selEnd_ = std::max(OffsetOf(selEnd), selStart_);
 }
@@ -131,8 +128,8 @@ void FocusEditor(QsciScintilla& editor) {
 }
 
 std::string LineUtf8(const QsciScintilla& editor, int line) {
-  const long start = Sci(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-  const long end = Sci(editor, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  const long start = Sci(&editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long end = Sci(&editor, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
   if (start < 0 || end <= start) return {};
   std::string bytes(static_cast<size_t>(end - start) + 1, '\0');
   editor.SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, bytes.data());
@@ -141,16 +138,16 @@ std::string LineUtf8(const QsciScintilla& editor, int line) {
 }
 
 std::pair<int, int> CaretLineColumn(const QsciScintilla& editor) {
-  const long caret = Sci(editor, QsciScintillaBase::SCI_GETCURRENTPOS);
-  const long line = Sci(editor, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
-  const long lineStart = Sci(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long caret = Sci(&editor, QsciScintillaBase::SCI_GETCURRENTPOS);
+  const long line = Sci(&editor, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+  const long lineStart = Sci(&editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
   const std::string before = LineUtf8(editor, static_cast<int>(line)).substr(0, static_cast<size_t>(caret - lineStart));
   return {static_cast<int>(line) + 1, static_cast<int>(editor_line::MapLine(before).Cp932.size()) + 1};
 }
 
 void PlaceCaret(QsciScintilla& editor, int row, int column) {
   const int line = row - 1;
-  const long lineStart = Sci(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long lineStart = Sci(&editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
   const int offset = editor_line::MapLine(LineUtf8(editor, line)).Utf8OffsetOfChar(column);
   editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(lineStart + offset));
 }
@@ -161,7 +158,7 @@ void PlaceCaretAtByte(QsciScintilla& editor, size_t offset) {
     const editor_line::TLineText text = editor_line::MapLine(LineUtf8(editor, line));
     const size_t length = text.Cp932.size();
     if (offset <= length || line + 1 == lines) {
-      const long lineStart = Sci(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+      const long lineStart = Sci(&editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
       const int utf8 = text.Utf8OffsetOfCp932(std::min(offset, length));
       editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(lineStart + utf8));
       return;

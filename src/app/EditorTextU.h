@@ -11,7 +11,7 @@
 
 #include "editing/EditorLineU.h"
 
-#include <Qsci/qsciscintilla.h>
+class QsciScintilla;
 
 // The editor's whole text as the program counts it: code page 932 bytes, lines joined by CR LF,
 // and the exact way between those byte offsets and the editor control's own positions.
@@ -69,8 +69,6 @@ void InsertAtCaret(QsciScintilla& editor, const QString& text);
 /// Gives the editor the focus and activates its window.
 void FocusEditor(QsciScintilla& editor);
 
-/// One message to the editor control, with its integer arguments.
-inline long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam = 0, long lParam = 0);
 /// The UTF-8 bytes of a 0-based line, without its line break.
 std::string LineUtf8(const QsciScintilla& editor, int line);
 /// The caret's 1-based line and its 1-based column in bytes of code page 932 (a caret beyond
@@ -83,9 +81,5 @@ void PlaceCaretAtByte(QsciScintilla& editor, size_t offset);
 /// Caret behind the "%" of the track command that `value` picks (0 the first, -1 the second
 /// ...); returns the value kept within the tracks there are.
 int JumpToTrack(QsciScintilla& editor, int value);
-
-inline long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam, long lParam) {
-  return editor->SendScintilla(message, wParam, lParam);
-}
 
 }  // namespace editor_text

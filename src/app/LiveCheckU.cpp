@@ -14,12 +14,9 @@
 #include "app/AppUtilsQt.h"
 #include "common/FileUtils.h"
 #include "common/Format.h"
+#include "app/ScintillaCall.h"
 
 namespace {
-
-long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
-  return editor->SendScintilla(message, wParam, lParam);
-}
 
 /// The editor's whole text, as the UTF-8 bytes it holds.
 std::string EditorBytes(const QsciScintilla* editor) {

@@ -1,6 +1,7 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MmlEditU.h"
+#include "app/ScintillaCall.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -13,10 +14,6 @@ namespace {
 
 const QColor kMarkColor(128, 128, 128);
 constexpr int kWheelStep = 120;  // one notch of a mouse wheel
-
-long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
-  return editor->SendScintilla(message, wParam, lParam);
-}
 
 }  // namespace
 

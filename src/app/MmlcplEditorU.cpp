@@ -36,6 +36,7 @@
 #include "app/MmlEditU.h"
 #include "app/MusicFollowU.h"
 #include "app/PianoRollU.h"
+#include "app/ScintillaCall.h"
 #include "app/WavExportU.h"
 #include "app/frmAboutU.h"
 #include "app/frmChord2U.h"
@@ -49,7 +50,6 @@
 #include "common/AppUtils.h"
 
 namespace fs = std::filesystem;
-using editor_text::Sci;
 using pelorund::FromCp932;
 
 namespace {

@@ -9,15 +9,12 @@
 #include <algorithm>
 
 #include "playback/smf_play.h"
+#include "app/ScintillaCall.h"
 
 namespace {
 
 // Edits recorded beyond this are not worth replaying: the highlight then stops.
 constexpr size_t kMaxEdits = 100'000;
-
-long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
-  return editor->SendScintilla(message, wParam, lParam);
-}
 
 }  // namespace
 

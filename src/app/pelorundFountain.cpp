@@ -7,14 +7,11 @@
 #include <string>
 
 #include "editing/EditorLineU.h"
+#include "app/ScintillaCall.h"
 
 namespace {
 
 constexpr int kInBraceState = 1;
-
-long Sci(const QsciScintilla* editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
-  return editor->SendScintilla(message, wParam, lParam);
-}
 
 // The bytes of the editor's UTF-8 buffer from `start` to `end`.
 std::string TextRange(const QsciScintilla* editor, long start, long end) {
