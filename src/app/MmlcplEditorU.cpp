@@ -264,11 +264,11 @@ void TfrmMmlcplEditor::StartUp(const QStringList& args) {
   resize(std::max(startGeometry_.Width, kMinimumWidth), std::max(startGeometry_.Height, kMinimumHeight));
   ApplyFont(settings_.ReadFont(font_));
 
-  // Command line: switches have no effect; the first other argument names the document.
+  // Command line: options ("-") have no effect; the first other argument names the document
+  // (an absolute path too: "/" begins a path here).
   bool loaded = false;
-  const auto named = std::find_if(args.begin(), args.end(), [](const QString& arg) {
-    return !arg.startsWith(QLatin1Char('/')) && !arg.startsWith(QLatin1Char('-'));
-  });
+  const auto named =
+      std::find_if(args.begin(), args.end(), [](const QString& arg) { return !arg.startsWith(QLatin1Char('-')); });
   if (named != args.end()) {
     try {
       document_->Load(*named);

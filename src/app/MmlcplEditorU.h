@@ -81,7 +81,7 @@ struct TActionRow {
 class TfrmMmlcplEditor : public QMainWindow {
   Q_OBJECT
  public:
-  /// Starts up: settings, the document named by the first argument that is no switch, the
+  /// Starts up: settings, the document named by the first argument that is no option, the
   /// player with its device list and default device, then (without a document) the template.
   explicit TfrmMmlcplEditor(const QStringList& args, TEditorEnvironment env = TEditorEnvironment::ForProgram());
   ~TfrmMmlcplEditor() override;

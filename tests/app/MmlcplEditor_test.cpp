@@ -317,12 +317,21 @@ TEST_F(EditorTest, UnwritableSettingsFileDoesNotStopTheProgram) {
 
 TEST_F(EditorTest, CommandLineNamesTheDocument) {
   WriteFile("song.mml", Cp932("%track1 c あ\r\n"));
-  TfrmMmlcplEditor& w = Start({Q("/x"), Q("-y"), Q("song.mml"), Q("other.mml")});
+  TfrmMmlcplEditor& w = Start({Q("-x"), Q("--y"), Q("song.mml"), Q("other.mml")});
   EXPECT_EQ(w.windowTitle(), Q("song.mml - Pelorund"));
   EXPECT_EQ(w.Editor()->lines(), 1);
   EXPECT_EQ(LineText(w, 0), Q("%track1 c あ"));
   EXPECT_FALSE(w.Document().Modified());
   EXPECT_TRUE(Prompts.Errors.empty());
+}
+
+// A file manager passes an absolute path; on this platform only "-" starts an option.
+TEST_F(EditorTest, CommandLineNamesTheDocumentByAnAbsolutePath) {
+  WriteFile("song.mml", "c d e\r\n");
+  TfrmMmlcplEditor& w = Start({QString::fromStdString((Root / "work" / "song.mml").string())});
+  EXPECT_TRUE(Prompts.Errors.empty());
+  EXPECT_EQ(w.windowTitle(), Q("song.mml - Pelorund"));
+  EXPECT_EQ(LineText(w, 0), Q("c d e"));
 }
 
 TEST_F(EditorTest, CommandLineFileInAnotherDirectory) {
