@@ -92,8 +92,7 @@ bool TMmlDocument::Open() {
       dialogParent_, FromPath(dialogDir_), pelorund::DialogFilter(app_texts::kFilterOpen, "*.mml"));
   if (chosen.isEmpty()) return false;
   try {
-    EnterDirectoryOf(chosen);
-    Load(chosen);
+    Load(chosen);  // enters the file's directory once it has been read
   } catch (const std::exception& error) {
     ShowError(pelorund::ErrorText(error));
     return false;
@@ -125,13 +124,10 @@ bool TMmlDocument::SaveAs() {
 
 bool TMmlDocument::Import(const TImportOptions& options, const fs::path& controlsIni) {
   if (!ConfirmDiscard(FromCp932(app_texts::kCaptionOpen))) return false;
-  SetName(UntitledName);
-  editor_->setModified(false);
   const QString chosen = pelorund::UserPrompts().OpenFileName(
       dialogParent_, FromPath(dialogDir_), pelorund::DialogFilter(app_texts::kFilterImport, "*.mid"));
   if (chosen.isEmpty()) return false;
   try {
-    EnterDirectoryOf(chosen);
     smf2mmlU::TSmf2Mml converter(controlsIni);
     converter.WriteBend = options.WriteBend;
     converter.MixVolume = options.MixVolume;
@@ -140,6 +136,8 @@ bool TMmlDocument::Import(const TImportOptions& options, const fs::path& control
     converter.Import(ToPath(chosen));
     SetCp932Lines(doc_text::DocumentLines(smf2mmlU::MakeMml(converter)));
     SetEncoding(pelorund::TTextEncoding::Cp932);
+    SetName(UntitledName);
+    EnterDirectoryOf(chosen);  // only now: a named document is resolved in the working directory
   } catch (const std::exception& error) {
     ShowError(pelorund::ErrorText(error));
     return false;

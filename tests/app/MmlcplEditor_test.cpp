@@ -494,7 +494,8 @@ TEST_F(EditorTest, ImportFollowsTheFourOptionMarks) {
   }
 }
 
-TEST_F(EditorTest, ImportCancelledLeavesAnUntitledDocument) {
+// A cancelled command leaves the document exactly as it was: name, text and modified mark.
+TEST_F(EditorTest, ImportCancelledLeavesTheDocumentAsItWas) {
   WriteFile("song.mml", "c d e\r\n");
   TfrmMmlcplEditor& w = Start({Q("song.mml")});
   w.Editor()->insert(Q("r "));
@@ -505,18 +506,29 @@ TEST_F(EditorTest, ImportCancelledLeavesAnUntitledDocument) {
   EXPECT_EQ(Prompts.Questions[0].Caption, Q("ファイルを開く"));
   EXPECT_EQ(Prompts.Questions[0].Text, SaveQuestion("song.mml"));
   EXPECT_EQ(LineText(w, 0), Q("r c d e"));
-  EXPECT_EQ(w.windowTitle(), Q("untitled.mml - Pelorund"));
-  EXPECT_FALSE(w.Document().Modified());
+  EXPECT_EQ(w.windowTitle(), Q("song.mml - Pelorund"));
+  EXPECT_TRUE(w.Document().Modified());
+  // Save still writes the file that was opened, without asking for a name.
+  EXPECT_TRUE(w.Document().Save());
+  EXPECT_EQ(ReadFile(Root / "work" / "song.mml"), "r c d e\r\n");
 }
 
 TEST_F(EditorTest, ImportOfAFileThatIsNoSmfKeepsTheText) {
-  WriteFile("bad.mid", "not a MIDI file");
-  TfrmMmlcplEditor& w = Start();
-  Prompts.FileNames = {QString::fromStdString((Root / "work" / "bad.mid").string())};
+  fs::create_directories(Root / "work" / "midi");
+  WriteFile("midi/bad.mid", "not a MIDI file");
+  WriteFile("song.mml", "c d e\r\n");
+  TfrmMmlcplEditor& w = Start({Q("song.mml")});
+  Prompts.FileNames = {QString::fromStdString((Root / "work" / "midi" / "bad.mid").string())};
   w.Import();
   ASSERT_EQ(Prompts.Errors.size(), 1u);
   EXPECT_TRUE(Prompts.Errors[0].contains(Q("MThd")));
-  EXPECT_EQ(w.Editor()->lines(), 124);
+  EXPECT_EQ(LineText(w, 0), Q("c d e"));
+  EXPECT_EQ(w.windowTitle(), Q("song.mml - Pelorund"));
+  // The document is still the file it was read from, not one of that name beside the MIDI file.
+  w.Editor()->insert(Q("r "));
+  EXPECT_TRUE(w.Document().Save());
+  EXPECT_EQ(ReadFile(Root / "work" / "song.mml"), "r c d e\r\n");
+  EXPECT_FALSE(fs::exists(Root / "work" / "midi" / "song.mml"));
 }
 
 TEST_F(EditorTest, VersionWindowAndHelp) {
