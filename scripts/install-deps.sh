@@ -14,7 +14,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev python3 python3-mido midicsv
   # Editor
-  qt6-base-dev libqscintilla2-qt6-dev fonts-ipafont-gothic
+  qt6-base-dev libqscintilla2-qt6-dev fonts-ipafont-gothic qt6-translations-l10n
   # Playback
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
   libfluidsynth-dev fluidsynth timgm6mb-soundfont

@@ -26,6 +26,10 @@ QString FromUtf8OrCp932(std::string_view text);
 /// The message of an exception for a message box (FromUtf8OrCp932 of what()).
 QString ErrorText(const std::exception& error);
 
+/// Loads Qt's own Japanese texts (standard buttons, dialogs) into the application; false when
+/// they are not installed.
+bool InstallQtTranslations();
+
 /// The caption of question boxes without a caption of their own (the main window's title).
 void SetAppTitle(const QString& title);
 [[nodiscard]] QString AppTitle();

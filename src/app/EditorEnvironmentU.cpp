@@ -10,12 +10,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The manual: beside the program, installed, or in the source tree.
-fs::path FindManual() {
-  fs::path manual = pelorund::FindDataFile("manual.md");
+// A manual: beside the program, installed, or in the source tree; empty when there is none.
+fs::path FindManual(const char* name) {
   std::error_code ec;
-  if (fs::exists(manual, ec)) return manual;
-  return fs::path(PELORUND_SOURCE_DIR) / "docs" / "manual.md";
+  for (fs::path manual : {pelorund::FindDataFile(name), fs::path(PELORUND_SOURCE_DIR) / "docs" / name}) {
+    if (fs::exists(manual, ec)) return manual;
+  }
+  return {};
 }
 
 }  // namespace
@@ -31,7 +32,9 @@ TEditorEnvironment TEditorEnvironment::ForProgram() {
   env.ChordIni = pelorund::FindDataFile("chord.ini");
   env.ProgressionIni = pelorund::FindDataFile("progression.ini");
   env.ControlsIni = pelorund::FindDataFile("controls.ini");
-  env.ManualFile = FindManual();
+  env.EnglishManualFile = FindManual("manual.md");
+  env.ManualFile = FindManual("manual.ja.md");
+  if (env.ManualFile.empty()) env.ManualFile = env.EnglishManualFile;
   return env;
 }
 

@@ -419,7 +419,7 @@ void TfrmMmlcplEditor::ToggleOverwrite() {
 
 void TfrmMmlcplEditor::ShowHelp() {
   QCoreApplication::processEvents();
-  help_->LoadManual(env_.ManualFile);
+  help_->LoadManuals(env_.ManualFile, env_.EnglishManualFile);
   ShowWindow(help_);
 }
 

@@ -49,7 +49,8 @@ struct TEditorEnvironment {
   std::filesystem::path ChordIni;
   std::filesystem::path ProgressionIni;
   std::filesystem::path ControlsIni;
-  std::filesystem::path ManualFile;
+  std::filesystem::path ManualFile;         // the one Help shows first: Japanese where present
+  std::filesystem::path EnglishManualFile;  // reachable from the help window
   TMidiBackendFactory MidiFactory;  // empty: the system's devices
 
   /// The running program's: its writable directory, its own name with ".ini", the data files

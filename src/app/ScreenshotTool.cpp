@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/AppUtilsQt.h"
 #include "app/CompilePlayU.h"
 #include "app/LiveCheckU.h"
 #include "app/MmlDocumentU.h"
@@ -60,6 +61,7 @@ bool Save(QWidget* window, const QString& file) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  pelorund::InstallQtTranslations();
   if (argc != 3) {
     std::fprintf(stderr, "usage: pelorund-screenshots SONG.mml OUTDIR\n");
     return 2;
@@ -81,7 +83,8 @@ int main(int argc, char* argv[]) {
   env.ChordIni = programDir / "chord.ini";
   env.ProgressionIni = programDir / "progression.ini";
   env.ControlsIni = programDir / "controls.ini";
-  env.ManualFile = programDir / "manual.md";
+  env.ManualFile = programDir / "manual.ja.md";
+  env.EnglishManualFile = programDir / "manual.md";
   // The song is opened from a copy, so its compiled file does not land beside the original.
   fs::copy_file(song, appDir / song.filename());
   fs::current_path(appDir);

@@ -25,7 +25,12 @@ TfrmHelp::TfrmHelp(QWidget* owner) : QDialog(owner) {
   btnOK = new QPushButton(pelorund::FromCp932(app_texts::kClose), this);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::close);
 
+  btnLanguage = new QPushButton(this);
+  btnLanguage->hide();
+  connect(btnLanguage, &QPushButton::clicked, this, &TfrmHelp::SwitchLanguage);
+
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnLanguage);
   buttons->addStretch();
   buttons->addWidget(btnOK);
   auto* layout = new QVBoxLayout(this);
@@ -83,4 +88,18 @@ void TfrmHelp::LoadManual(const std::filesystem::path& fileName) {
     return;
   }
   Browser->setMarkdown(pelorund::FromUtf8OrCp932(*bytes));
+}
+
+void TfrmHelp::LoadManuals(const std::filesystem::path& manual, const std::filesystem::path& english) {
+  manual_ = manual;
+  english_ = english;
+  showingEnglish_ = true;  // SwitchLanguage turns to the first manual
+  SwitchLanguage();
+  btnLanguage->setVisible(!english.empty() && english != manual);
+}
+
+void TfrmHelp::SwitchLanguage() {
+  showingEnglish_ = !showingEnglish_;
+  LoadManual(showingEnglish_ ? english_ : manual_);
+  btnLanguage->setText(showingEnglish_ ? pelorund::FromCp932(app_texts::kManualJapanese) : QStringLiteral("English"));
 }

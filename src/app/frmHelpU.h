@@ -17,6 +17,9 @@ class TfrmHelp : public QDialog {
 
   /// Shows the manual file; a missing file shows a line saying so.
   void LoadManual(const std::filesystem::path& fileName);
+  /// Shows `manual`; the language button switches to `english` and back (hidden when there is
+  /// no other manual).
+  void LoadManuals(const std::filesystem::path& manual, const std::filesystem::path& english);
 
   /// Scrolls to the heading whose link name (as Markdown sites make them) is `anchor`; false
   /// when there is none.
@@ -24,8 +27,13 @@ class TfrmHelp : public QDialog {
 
   QTextBrowser* Browser;
   QPushButton* btnOK;
+  QPushButton* btnLanguage;
 
  private:
   void LinkClicked(const QUrl& link);
+  void SwitchLanguage();
   std::filesystem::path manualDir_;
+  std::filesystem::path manual_;
+  std::filesystem::path english_;
+  bool showingEnglish_ = false;
 };

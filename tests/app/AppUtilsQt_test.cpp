@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <string>
+
+#include "AppTestSupport.h"
 
 namespace {
 
@@ -29,6 +33,16 @@ TEST(FromUtf8OrCp932Test, TakesEachEncodingForWhatItIs) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(pelorund::FromUtf8OrCp932(c.bytes).toStdString(), c.shown);
   }
+}
+
+// The interface is Japanese, so are the buttons Qt makes for a question.
+TEST(QtTranslationsTest, StandardButtonsSpeakJapanese) {
+  app_test::EnsureApplication();
+  ASSERT_TRUE(pelorund::InstallQtTranslations()) << "qt6-translations-l10n is not installed";
+  QMessageBox box;
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(QString::fromUtf8("はい")));
+  EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().contains(QString::fromUtf8("キャンセル")));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -548,6 +549,26 @@ TEST_F(EditorTest, VersionWindowAndHelp) {
   EXPECT_TRUE(Child<TfrmHelp>(w)->ShowHeading(Q("2-notes-and-rests")));
   EXPECT_EQ(Child<TfrmHelp>(w)->Browser->textCursor().block().text(), Q("2 Notes and rests"));
   EXPECT_FALSE(Child<TfrmHelp>(w)->ShowHeading(Q("no-such-heading")));
+}
+
+TEST_F(EditorTest, HelpShowsTheJapaneseManualAndTheEnglishOneOnRequest) {
+  TEditorEnvironment env = Environment();
+  env.ManualFile = Root / "app" / "manual.ja.md";
+  env.EnglishManualFile = Root / "app" / "manual.md";
+  pelorund::WriteFileAtomic(env.ManualFile, "# マニュアル\n\n音符を書きます。\n");
+  pelorund::WriteFileAtomic(env.EnglishManualFile, "# Manual\n\nWrite notes.\n");
+  TfrmMmlcplEditor w({}, env);
+  w.ShowHelp();
+  TfrmHelp* help = Child<TfrmHelp>(w);
+  EXPECT_TRUE(help->Browser->toPlainText().contains(Q("音符を書きます")));
+  ASSERT_TRUE(help->btnLanguage->isVisibleTo(help));
+  EXPECT_EQ(help->btnLanguage->text(), Q("English"));
+  QTest::mouseClick(help->btnLanguage, Qt::LeftButton);
+  EXPECT_TRUE(help->Browser->toPlainText().contains(Q("Write notes")));
+  EXPECT_EQ(help->btnLanguage->text(), Q("日本語"));
+  QTest::mouseClick(help->btnLanguage, Qt::LeftButton);
+  EXPECT_TRUE(help->Browser->toPlainText().contains(Q("音符を書きます")));
+  w.Editor()->setModified(false);
 }
 
 }  // namespace
