@@ -157,6 +157,8 @@ inline constexpr std::string_view kMsgUnencodable =
 inline constexpr std::string_view kMsgCannotRead =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc"
     "\x82\xb9\x82\xf1\x3a\x20";
+// （開けません）: marks a device of the list that cannot be opened
+inline constexpr std::string_view kDeviceUnavailable = "\x81\x69\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x81\x6a";
 // 日本語 (the help window's button back to the Japanese manual)
 inline constexpr std::string_view kManualJapanese = "\x93\xfa\x96\x7b\x8c\xea";
 // マニュアル (manual.md) が見つかりません。

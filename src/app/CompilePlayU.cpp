@@ -16,6 +16,7 @@
 #include "compiler/CompilerU.h"
 #include "compiler/SourceCheckU.h"
 #include "playback/smf_play.h"
+#include "playback/smf_play_texts.h"
 
 namespace fs = std::filesystem;
 using pelorund::FromCp932;
@@ -59,13 +60,21 @@ QStringList TCompilePlayController::Devices() const {
   return names;
 }
 
-void TCompilePlayController::OpenDefault() { player_->Open(); }
+bool TCompilePlayController::OpenDefault() { return SelectDevice(0); }
 
-void TCompilePlayController::SelectDevice(int index) {
+bool TCompilePlayController::SelectDevice(int index) {
   Stop();
-  if (!player_) return;
+  if (!player_) return false;
+  device_ = index;
   if (!player_->MidiOut.Close()) player_->Close();
-  player_->MidiOut.Open(index - 1);
+  const bool open = player_->MidiOut.Open(index - 1);
+  emit DeviceOpened(open);
+  return open;
+}
+
+bool TCompilePlayController::EnsureDevice() {
+  if (!player_) return false;
+  return player_->MidiOut.IsOpen(player_->MidiOut.CurrentPort) || SelectDevice(device_);
 }
 
 void TCompilePlayController::Stop() {
@@ -90,6 +99,11 @@ bool TCompilePlayController::Run(TCompileRequest request) {
   if (Compiling() || !player_) return false;
   Stop();
   emit StatusChanged(QString());
+  // Without a device the song is not played, rather than a position bar moving in silence.
+  if (!EnsureDevice()) {
+    emit Failed(FromCp932(smf_play_texts::kPortUnavailable));
+    return false;
+  }
   while (player_->Playing) {
     QThread::msleep(100);
     QCoreApplication::processEvents();

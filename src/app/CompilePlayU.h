@@ -39,13 +39,16 @@ class TCompilePlayController : public QObject {
 
   /// The device list: the default device first.
   [[nodiscard]] QStringList Devices() const;
-  /// Opens the default device; throws ESmfPlayer when it cannot be opened.
-  void OpenDefault();
-  /// Reopens the port on the device at this index of Devices() (0 the default device).
-  void SelectDevice(int index);
+  /// Opens the default device; false when it cannot be opened (no MIDI port and no audio output).
+  bool OpenDefault();
+  /// Reopens the port on the device at this index of Devices() (0 the default device); false
+  /// when it cannot be opened.
+  bool SelectDevice(int index);
+  /// Whether the chosen device is open; an unopened one is tried again first.
+  [[nodiscard]] bool EnsureDevice();
 
   /// Stops playback, writes the backup and starts the compile; false (with Failed) when the
-  /// backup could not be written, or when a compile is running already.
+  /// device cannot be opened or the backup could not be written, or when a compile is running.
   bool Run(TCompileRequest request);
   /// Stops playback: all notes off, position 0.
   void Stop();
@@ -70,6 +73,8 @@ class TCompilePlayController : public QObject {
   /// Playback began with a song of this length (ticks); `map` may be empty.
   void PlayStarted(int length, std::shared_ptr<const TSourceMap> map);
   void PositionChanged(int tick);
+  /// The chosen device was tried: `open` tells whether it could be opened.
+  void DeviceOpened(bool open);
   void PlayStopped();
   /// A compile has ended and its outcome has been reported (and playback started).
   void CompileFinished();
@@ -85,6 +90,7 @@ class TCompilePlayController : public QObject {
   std::unique_ptr<TSmfPlayer> player_;
   QTimer* timer_;
   bool playing_ = false;
+  int device_ = 0;  // the index in Devices()
   std::unique_ptr<TJob> job_;
   std::jthread thread_;
 };

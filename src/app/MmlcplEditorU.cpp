@@ -185,7 +185,7 @@ void TfrmMmlcplEditor::CreateToolBar() {
   devices_->setObjectName(QStringLiteral("DeviceBox"));
   devices_->setFixedWidth(213);
   connect(devices_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    controller_->SelectDevice(index);
+    (void)controller_->SelectDevice(index);
     editor_->setFocus();
   });
   bar->addWidget(devices_);
@@ -250,6 +250,12 @@ void TfrmMmlcplEditor::WireController() {
           });
   connect(c, &TCompilePlayController::PositionChanged, position_, &QSlider::setValue);
   connect(c, &TCompilePlayController::PlayStopped, follower_, &TMusicFollower::Stop);
+  connect(c, &TCompilePlayController::DeviceOpened, this, [this](bool open) {
+    const int index = devices_->currentIndex();
+    if (index < 0) return;
+    const QString name = controller_->Devices().value(index);
+    devices_->setItemText(index, open ? name : name + FromCp932(app_texts::kDeviceUnavailable));
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,12 +293,8 @@ void TfrmMmlcplEditor::StartUp(const QStringList& args) {
       devices_->setCurrentIndex(0);
     }
   }
-  try {
-    controller_->OpenDefault();
-  } catch (const std::exception& error) {  // ESmfPlayer: "MIDIポートが開けません。"
-    ShowError(pelorund::ErrorText(error));
-    return;  // start-up ends here; the window opens as usual
-  }
+  // A device that cannot be opened is marked in the list; play says so when it is asked to.
+  (void)controller_->OpenDefault();
   // A document that could not be read leaves the template, as if none had been named.
   if (!loaded) document_->New();
 }

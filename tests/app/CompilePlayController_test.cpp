@@ -17,7 +17,7 @@ class ControllerTest : public EditorTest {
     EditorTest::SetUp();
     Controller = std::make_unique<TCompilePlayController>(fs::path(SOURCE_DIR) / "data" / "chord.ini", Root / "app",
                                                           RecordingFactory(Recording));
-    Controller->OpenDefault();
+    ASSERT_TRUE(Controller->OpenDefault());
   }
   void TearDown() override {
     Controller.reset();

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -422,13 +423,32 @@ TEST_F(EditorTest, DeviceListAndDeviceChoice) {
   EXPECT_EQ(Recording->OpenedDevices(), (std::vector<int>{-1, 0}));
 }
 
-TEST_F(EditorTest, DefaultDeviceThatCannotOpenEndsStartUp) {
+// Without a MIDI port or an audio output the window opens as usual; the device list says the
+// device cannot be opened, and play says so instead of moving the position bar in silence.
+TEST_F(EditorTest, ADeviceThatCannotOpenIsShownAndNotPretendedTo) {
   Recording->FailOpen = true;
   TfrmMmlcplEditor& w = Start();
+  EXPECT_TRUE(Prompts.Errors.empty());
+  EXPECT_EQ(w.Editor()->lines(), 124);  // the template
+  EXPECT_EQ(w.windowTitle(), Q("untitled.mml - Pelorund"));
+  EXPECT_EQ(Child<QComboBox>(w, "DeviceBox")->itemText(0), Q("既定のMIDIデバイス（開けません）"));
+
+  w.Editor()->setText(Q("t240 c d e"));
+  w.Run();
   ASSERT_EQ(Prompts.Errors.size(), 1u);
   EXPECT_EQ(Prompts.Errors[0], Q("MIDIポートが開けません。"));
-  EXPECT_EQ(w.Editor()->text(), QString());
-  EXPECT_EQ(w.windowTitle(), Q("untitled.mml - Pelorund"));
+  EXPECT_FALSE(w.Controller().Compiling());
+  EXPECT_FALSE(w.Controller().Playing());
+
+  // A device that opens later plays.
+  Recording->FailOpen = false;
+  QSignalSpy finished(&w.Controller(), &TCompilePlayController::CompileFinished);
+  w.Run();
+  ASSERT_TRUE(finished.wait(60000));
+  EXPECT_TRUE(w.Controller().Playing());
+  EXPECT_EQ(Child<QComboBox>(w, "DeviceBox")->itemText(0), Q("既定のMIDIデバイス"));
+  w.Stop();
+  w.Editor()->setModified(false);
 }
 
 // The four check marks of the File menu, below SMFインポート.
