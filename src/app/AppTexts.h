@@ -159,6 +159,8 @@ inline constexpr std::string_view kMsgCannotRead =
     "\x82\xb9\x82\xf1\x3a\x20";
 // （開けません）: marks a device of the list that cannot be opened
 inline constexpr std::string_view kDeviceUnavailable = "\x81\x69\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x81\x6a";
+// トラック: the label of the track-jump box
+inline constexpr std::string_view kTrackJumpLabel = "\x83\x67\x83\x89\x83\x62\x83\x4e";
 // 日本語 (the help window's button back to the Japanese manual)
 inline constexpr std::string_view kManualJapanese = "\x93\xfa\x96\x7b\x8c\xea";
 // マニュアル (manual.md) が見つかりません。

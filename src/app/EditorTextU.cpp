@@ -167,11 +167,17 @@ void PlaceCaretAtByte(QsciScintilla& editor, size_t offset) {
   }
 }
 
-int JumpToTrack(QsciScintilla& editor, int value) {
+int TrackCount(QsciScintilla& editor) {
+  return static_cast<int>(doc_text::TrackPositions(TEditorText(editor).Text()).size());
+}
+
+int JumpToTrack(QsciScintilla& editor, int number) {
   const std::vector<size_t> positions = doc_text::TrackPositions(TEditorText(editor).Text());
-  const int clamped = doc_text::ClampTrackJump(value, positions.size());
-  // The 1-based position serves as the 0-based count: the caret lands behind the "%".
-  if (!positions.empty()) PlaceCaretAtByte(editor, positions[static_cast<size_t>(-clamped)]);
+  const int clamped = std::clamp(number, 1, std::max(1, static_cast<int>(positions.size())));
+  if (positions.empty()) return clamped;
+  PlaceCaretAtByte(editor, positions[static_cast<size_t>(clamped - 1)]);
+  editor.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0UL);
+  editor.SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
   return clamped;
 }
 

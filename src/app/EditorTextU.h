@@ -78,8 +78,10 @@ std::pair<int, int> CaretLineColumn(const QsciScintilla& editor);
 void PlaceCaret(QsciScintilla& editor, int row, int column);
 /// Caret to a 0-based byte offset of the code page 932 text joined by CR LF.
 void PlaceCaretAtByte(QsciScintilla& editor, size_t offset);
-/// Caret behind the "%" of the track command that `value` picks (0 the first, -1 the second
-/// ...); returns the value kept within the tracks there are.
-int JumpToTrack(QsciScintilla& editor, int value);
+/// How many %TRACK commands the text holds.
+int TrackCount(QsciScintilla& editor);
+/// Caret on the "%" of the number-th %TRACK command (from 1), its line start in view; returns
+/// the number kept within the tracks there are (1 when there is none).
+int JumpToTrack(QsciScintilla& editor, int number);
 
 }  // namespace editor_text

@@ -17,11 +17,11 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
 
 #include "app/AppTexts.h"
 #include "app/AppUtilsQt.h"
@@ -149,14 +149,22 @@ void TfrmMmlcplEditor::CreateViews() {
 void TfrmMmlcplEditor::CreateToolBar() {
   QToolBar* bar = findChild<QToolBar*>(QStringLiteral("ToolBar1"));
   bar->addSeparator();
+  auto* trackLabel = new QLabel(FromCp932(app_texts::kTrackJumpLabel), bar);
+  trackLabel->setObjectName(QStringLiteral("TrackJumpLabel"));
+  bar->addWidget(trackLabel);
   trackJump_ = new QSpinBox(bar);
   trackJump_->setObjectName(QStringLiteral("TrackJump"));
-  trackJump_->setRange(INT_MIN, INT_MAX);
-  trackJump_->setValue(0);
+  trackJump_->setRange(1, 1);
   trackJump_->setFixedWidth(50);
   if (auto* text = trackJump_->findChild<QLineEdit*>()) text->setReadOnly(true);
   connect(trackJump_, &QSpinBox::valueChanged, this, &TfrmMmlcplEditor::JumpToTrack);
   bar->addWidget(trackJump_);
+  // The range follows the song's tracks once typing pauses.
+  auto* trackCount = new QTimer(this);
+  trackCount->setSingleShot(true);
+  trackCount->setInterval(400);
+  connect(editor_, &QsciScintilla::textChanged, trackCount, qOverload<>(&QTimer::start));
+  connect(trackCount, &QTimer::timeout, this, &TfrmMmlcplEditor::UpdateTrackRange);
   bar->addSeparator();
 
   auto button = [bar](std::string_view text, TToolIcon icon, const char* name) {
@@ -223,6 +231,7 @@ void TfrmMmlcplEditor::WireDocument() {
     encodingPanel_->setText(FromCp932(encoding_choice::EncodingName(encoding)));
   });
   connect(document_, &TMmlDocument::TextReplaced, this, &TfrmMmlcplEditor::CaretMoved);
+  connect(document_, &TMmlDocument::TextReplaced, this, &TfrmMmlcplEditor::UpdateTrackRange);
 }
 
 void TfrmMmlcplEditor::WireController() {
@@ -462,7 +471,13 @@ void TfrmMmlcplEditor::GoToSource(size_t position) {
   editor_->setFocus();
 }
 
+void TfrmMmlcplEditor::UpdateTrackRange() {
+  const QSignalBlocker blocker(trackJump_);
+  trackJump_->setMaximum(std::max(1, editor_text::TrackCount(*editor_)));
+}
+
 void TfrmMmlcplEditor::JumpToTrack() {
+  UpdateTrackRange();
   const int value = editor_text::JumpToTrack(*editor_, trackJump_->value());
   const QSignalBlocker blocker(trackJump_);
   trackJump_->setValue(value);

@@ -120,7 +120,7 @@ class TfrmMmlcplEditor : public QMainWindow {
   void ShowProgressions();
   /// Renders the document through the built-in synthesizer into a WAV file.
   void ExportWav();
-  /// Track jump: the box's value picks a "%track" line (0 the first, -1 the second ...).
+  /// Track jump: the box's value picks a %TRACK command (1 the first).
   void JumpToTrack();
   /// Status panel 3 := the message, every CR LF replaced by one blank.
   void ShowStatus(const QString& message);
@@ -145,6 +145,7 @@ class TfrmMmlcplEditor : public QMainWindow {
 
   void RunCompile(std::optional<size_t> playFrom);
   void CaretMoved();
+  void UpdateTrackRange();
   void ShowCaretPos();
   void ShowModifiedMark();
   void ShowInsertMode();

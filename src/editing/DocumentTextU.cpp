@@ -6,6 +6,7 @@
 
 #include "common/Cp932.h"
 #include "common/Format.h"
+#include "common/MmlTokens.h"
 #include "editing/StrUnit.h"
 
 namespace doc_text {
@@ -70,18 +71,29 @@ std::vector<std::string> NewTemplateLines() {
 }
 
 std::vector<size_t> TrackPositions(std::string_view cp932Text) {
-  const std::string upper = pelorund::UpperAscii(cp932Text);
+  constexpr std::string_view kTrack = "%TRACK";
   std::vector<size_t> positions;
-  for (size_t p = pelorund::PosFrom("%TRACK", upper, 1); p != 0;
-       p = pelorund::PosFrom("%TRACK", upper, static_cast<int64_t>(p) + 1)) {
-    positions.push_back(p);
+  bool inBrace = false;
+  size_t lineStart = 0;
+  for (const std::string& line : SplitLines(cp932Text)) {
+    std::vector<pelorund::TToken> tokens;
+    const bool braceBefore = inBrace;
+    inBrace = pelorund::TokenizeLine(line, braceBefore, tokens);
+    const std::string upper = pelorund::UpperAscii(line);
+    int chars = 0;  // the character index of byte i, as the tokens count
+    for (size_t i = 0; i < upper.size(); i += pelorund::IsLeadByte(static_cast<uint8_t>(upper[i])) ? 2 : 1, ++chars) {
+      if (upper.compare(i, kTrack.size(), kTrack) != 0) continue;
+      const size_t after = i + kTrack.size();
+      if (after < upper.size() && upper[after] >= 'A' && upper[after] <= 'Z') continue;  // %TRACKNAME
+      const bool comment = std::any_of(tokens.begin(), tokens.end(), [chars](const pelorund::TToken& t) {
+        return (t.kind == pelorund::TTokenKind::Comment || t.kind == pelorund::TTokenKind::Brace) && t.start <= chars &&
+               chars < t.start + t.length;
+      });
+      if (!comment) positions.push_back(lineStart + i);
+    }
+    lineStart += line.size() + 2;  // CR LF
   }
   return positions;
-}
-
-int ClampTrackJump(int value, size_t count) {
-  const long long last = 1 - static_cast<long long>(std::min<size_t>(count, 1u << 30));
-  return static_cast<int>(std::min<long long>(std::max<long long>(value, last), 0));
 }
 
 std::filesystem::path ReplaceExtension(const std::filesystem::path& name, std::string_view extension) {

@@ -25,10 +25,9 @@ std::string JoinLines(const std::vector<std::string>& lines);
 /// The 124 lines of a new document.
 std::vector<std::string> NewTemplateLines();
 
-/// 1-based byte positions of every "%TRACK" (ASCII letters in any case), in text order.
+/// 0-based byte offsets of the "%" of every %TRACK command (ASCII letters in any case) in text
+/// order; a %TRACK in a comment and longer names such as %TRACKNAME are no track commands.
 std::vector<size_t> TrackPositions(std::string_view cp932Text);
-/// The track-jump value forced between the last occurrence (1 - count) and the first (0).
-int ClampTrackJump(int value, size_t count);
 
 /// `name` cut at the last "." of its file name (when there is one), then `extension` appended.
 std::filesystem::path ReplaceExtension(const std::filesystem::path& name, std::string_view extension);

@@ -359,40 +359,54 @@ TEST_F(EditorTest, UnreadableCommandLineFileStillStartsTheWindow) {
   EXPECT_EQ(Child<QComboBox>(w, "DeviceBox")->count(), 2);
 }
 
+// The box counts the song's %TRACK commands from 1 and puts the caret on the command itself.
 TEST_F(EditorTest, TrackJumpWalksTheTracks) {
   TfrmMmlcplEditor& w = Start();
+  EXPECT_EQ(Child<QLabel>(w, "TrackJumpLabel")->text(), Q("トラック"));
+  QSpinBox* box = Child<QSpinBox>(w, "TrackJump");
+  EXPECT_EQ(box->minimum(), 1);
+  EXPECT_EQ(box->maximum(), 17);  // %track0 to %track16
   struct {
     int set;
     int value;
-    int line;  // 0-based; the caret stands behind the "%"
+    int line;  // 0-based; the caret stands on the "%"
   } cases[] = {
-      {0, 0, 3},       // %track0
-      {-1, -1, 16},    // %track1
-      {-16, -16, 121}, // %track16
-      {-17, -16, 121}, // no further track: stays on the last
-      {1, 0, 3},       // nothing before the first
+      {2, 2, 16},     // %track1
+      {17, 17, 121},  // %track16
+      {18, 17, 121},  // no further track
+      {1, 1, 3},      // %track0
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.set);
-    Child<QSpinBox>(w, "TrackJump")->setValue(c.set);
+    box->setValue(c.set);
     w.JumpToTrack();  // also when the value did not change
-    EXPECT_EQ(Child<QSpinBox>(w, "TrackJump")->value(), c.value);
-    EXPECT_EQ(Caret(w), std::make_pair(c.line, 1));
+    EXPECT_EQ(box->value(), c.value);
+    EXPECT_EQ(Caret(w), std::make_pair(c.line, 0));
   }
 }
 
-TEST_F(EditorTest, TrackJumpCountsBytesOfShiftJis) {
+TEST_F(EditorTest, TrackJumpSkipsCommentsAndOtherCommands) {
   TfrmMmlcplEditor& w = Start();
-  w.Editor()->setText(Q("'あいう\r\nあ%Track1 c\r\n\tｱ%TRACK2"));
-  Child<QSpinBox>(w, "TrackJump")->setValue(-1);
-  EXPECT_EQ(Caret(w), std::make_pair(2, 3));  // tab, ｱ, %
-  Child<QSpinBox>(w, "TrackJump")->setValue(0);
-  EXPECT_EQ(Caret(w), std::make_pair(1, 2));  // あ, %
+  w.show();
+  const QString filler(300, QLatin1Char('c'));
+  w.Editor()->setText(Q("{%TRACKNAME x}\r\n' %track9\r\nあ%Track1 c ") + filler + Q("\r\n\tｱ%TRACK2 %TRACKNAME"));
+  QTest::qWait(600);  // the range follows the text after a pause
+  QSpinBox* box = Child<QSpinBox>(w, "TrackJump");
+  EXPECT_EQ(box->maximum(), 2);
+  // Scrolled to the right, a jump brings the line start back into view.
+  w.Editor()->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 2000UL);
+  box->setValue(2);
+  EXPECT_EQ(Caret(w), std::make_pair(3, 2));  // tab, ｱ
+  EXPECT_EQ(w.Editor()->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0);
+  box->setValue(1);
+  EXPECT_EQ(Caret(w), std::make_pair(2, 1));  // あ
 
   w.Editor()->setText(Q("c d e"));
-  Child<QSpinBox>(w, "TrackJump")->setValue(-3);
-  EXPECT_EQ(Child<QSpinBox>(w, "TrackJump")->value(), 0);
+  QTest::qWait(600);
+  w.JumpToTrack();
+  EXPECT_EQ(box->value(), 1);
   EXPECT_EQ(Caret(w), std::make_pair(0, 0));
+  w.Editor()->setModified(false);
 }
 
 TEST_F(EditorTest, StatusBarShowsCaretModifiedAndInsertMode) {
