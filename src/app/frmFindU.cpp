@@ -123,7 +123,6 @@ void TfrmFind::btnFindClick() {
                           FromCp932(app_texts::kMsgFindNotFound));
     return;
   }
-  editor_text::FocusEditor(*editor_);
+  // The window stays with the focus, so Enter finds the next match instead of reaching the text.
   editor.Select(p - 1, key.size());
-  close();
 }

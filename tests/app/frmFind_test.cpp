@@ -50,7 +50,7 @@ TEST_F(FindTest, SelectsTheMatchAfterDoubleByteTextAndWraps) {
   Find(f, Q("abc"));
   EXPECT_EQ(Selection(), std::make_pair(4, 7));
   EXPECT_EQ(editor_->selectedText(), Q("abc"));
-  EXPECT_FALSE(f.isVisible());  // a match closes the window
+  EXPECT_TRUE(f.isVisible());  // the window stays for the next search
 
   Find(f, Q("abc"));  // the match just found is skipped
   EXPECT_EQ(Selection(), std::make_pair(12, 15));
@@ -117,21 +117,29 @@ TEST_F(FindTest, AKeyOutsideShiftJisIsNeverFound) {
 
 TEST_F(FindTest, EnterInTheKeyBoxAndFindNextSearchAgain) {
   TfrmFind& f = Open(Q("c d c d"));
+  QApplication::setActiveWindow(&f);
+  f.edtKey->setFocus();
   f.edtKey->setText(Q("d"));
   QTest::keyClick(f.edtKey, Qt::Key_Return);
   EXPECT_EQ(Selection(), std::make_pair(2, 3));
-  EXPECT_FALSE(f.isVisible());
+  // Enter again, wherever the focus went, finds the next match and never edits the text.
+  QWidget* focused = QApplication::focusWidget();
+  QTest::keyClick(focused != nullptr ? focused : static_cast<QWidget*>(&f), Qt::Key_Return);
+  EXPECT_EQ(editor_->text(), Q("c d c d"));
+  EXPECT_EQ(Selection(), std::make_pair(6, 7));
+  EXPECT_TRUE(f.isVisible());
+  f.close();
 
   // F3 with the window closed: the text last typed, nothing shown.
   TfrmMmlcplEditor& w = *qobject_cast<TfrmMmlcplEditor*>(f.parentWidget());
   w.FindNext();
-  EXPECT_EQ(Selection(), std::make_pair(6, 7));
+  EXPECT_EQ(Selection(), std::make_pair(2, 3));  // from the start again
   EXPECT_FALSE(f.isVisible());
   QAction* findNext = MenuEntry(w, Q("検索(&S)"), Q("次を検索(&M)"));
   ASSERT_NE(findNext, nullptr);
   EXPECT_EQ(findNext->shortcut(), QKeySequence(Qt::Key_F3));
   findNext->trigger();
-  EXPECT_EQ(Selection(), std::make_pair(2, 3));
+  EXPECT_EQ(Selection(), std::make_pair(6, 7));
   EXPECT_TRUE(Prompts.Messages.empty());
 }
 
