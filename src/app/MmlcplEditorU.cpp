@@ -185,13 +185,13 @@ void TfrmMmlcplEditor::CreateToolBar() {
   position_->setObjectName(QStringLiteral("PositionBar"));
   position_->setRange(0, 0);
   position_->setValue(0);
-  position_->setFixedWidth(120);
+  position_->setFixedWidth(80);
   bar->addWidget(position_);
   bar->addSeparator();
 
   devices_ = new QComboBox(bar);
   devices_->setObjectName(QStringLiteral("DeviceBox"));
-  devices_->setFixedWidth(213);
+  devices_->setFixedWidth(190);
   connect(devices_, &QComboBox::currentIndexChanged, this, [this](int index) {
     (void)controller_->SelectDevice(index);
     editor_->setFocus();
