@@ -86,6 +86,7 @@ void TfrmReplace::btnReplaceClick() {
   const QString question = QLatin1Char('"') + edtKey->text() + QLatin1Char('"') +
                            FromCp932(app_texts::kAskReplaceFound) + QStringLiteral("\r\n\"") +
                            edtReplace->text() + QLatin1Char('"') + FromCp932(app_texts::kAskReplaceWith);
+  editor.Select(p - 1, key.size());  // the question is about a match the user can see
   if (!pelorund::AskYesNo(question)) return;
   editor_text::FocusEditor(*editor_);
   editor.Replace(p - 1, key.size(), edtReplace->text());

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,10 +83,12 @@ class TScriptedPrompts : public pelorund::TUserPrompts {
   std::vector<TQuestion> Messages;  // plain message boxes
   std::vector<QString> Filters;
   QStringList Opened;
+  std::function<void()> OnAsk;  // sees the windows as they are while a question is up
 
   QMessageBox::StandardButton Ask(const QString& caption, const QString& text,
                                   QMessageBox::StandardButtons) override {
     Questions.push_back({caption, text});
+    if (OnAsk) OnAsk();
     if (Answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << text.toStdString();
       return QMessageBox::Cancel;

@@ -77,6 +77,28 @@ TEST_F(ReplaceTest, ReplacesTheMatchAFindSelected) {
   EXPECT_EQ(Text(), Q("abc X abc"));
 }
 
+// The question is asked about a match the user can see: selected and scrolled into view.
+TEST_F(ReplaceTest, AsksWithTheMatchSelectedAndShown) {
+  QString text;
+  for (int line = 0; line < 300; ++line) text += Q("c d e\r\n");
+  TfrmReplace& r = Open(text + Q("abc"));
+  window_->show();
+  Keys(r, Q("abc"), Q("X"));
+  std::pair<int, int> selected;
+  long firstVisible = 0;
+  Prompts.OnAsk = [&] {
+    selected = Selection();
+    firstVisible = window_->Editor()->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+  };
+  Prompts.Answers = {QMessageBox::No};
+  r.btnReplaceClick();
+  ASSERT_EQ(Prompts.Questions.size(), 1u);
+  EXPECT_EQ(selected, std::make_pair(static_cast<int>(text.size()), static_cast<int>(text.size()) + 3));
+  EXPECT_GT(firstVisible, 200);
+  EXPECT_EQ(Text(), text + Q("abc"));  // No replaces nothing
+  window_->Editor()->setModified(false);
+}
+
 TEST_F(ReplaceTest, WrapsAndReportsAKeyNotFound) {
   TfrmReplace& r = Open(Q("abc zz"), 6);
   Keys(r, Q("abc"), Q("d"));
