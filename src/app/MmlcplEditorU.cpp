@@ -11,13 +11,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QSlider>
-#include <QSpinBox>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +33,7 @@
 #include "app/MmlEditU.h"
 #include "app/MusicFollowU.h"
 #include "app/PianoRollU.h"
+#include "app/TrackJumpU.h"
 #include "app/ScintillaCall.h"
 #include "app/WavExportU.h"
 #include "app/frmAboutU.h"
@@ -152,19 +150,8 @@ void TfrmMmlcplEditor::CreateToolBar() {
   auto* trackLabel = new QLabel(FromCp932(app_texts::kTrackJumpLabel), bar);
   trackLabel->setObjectName(QStringLiteral("TrackJumpLabel"));
   bar->addWidget(trackLabel);
-  trackJump_ = new QSpinBox(bar);
-  trackJump_->setObjectName(QStringLiteral("TrackJump"));
-  trackJump_->setRange(1, 1);
-  trackJump_->setFixedWidth(50);
-  if (auto* text = trackJump_->findChild<QLineEdit*>()) text->setReadOnly(true);
-  connect(trackJump_, &QSpinBox::valueChanged, this, &TfrmMmlcplEditor::JumpToTrack);
+  trackJump_ = new TTrackJumpBox(editor_, bar);
   bar->addWidget(trackJump_);
-  // The range follows the song's tracks once typing pauses.
-  auto* trackCount = new QTimer(this);
-  trackCount->setSingleShot(true);
-  trackCount->setInterval(400);
-  connect(editor_, &QsciScintilla::textChanged, trackCount, qOverload<>(&QTimer::start));
-  connect(trackCount, &QTimer::timeout, this, &TfrmMmlcplEditor::UpdateTrackRange);
   bar->addSeparator();
 
   auto button = [bar](std::string_view text, TToolIcon icon, const char* name) {
@@ -231,7 +218,7 @@ void TfrmMmlcplEditor::WireDocument() {
     encodingPanel_->setText(FromCp932(encoding_choice::EncodingName(encoding)));
   });
   connect(document_, &TMmlDocument::TextReplaced, this, &TfrmMmlcplEditor::CaretMoved);
-  connect(document_, &TMmlDocument::TextReplaced, this, &TfrmMmlcplEditor::UpdateTrackRange);
+  connect(document_, &TMmlDocument::TextReplaced, trackJump_, &TTrackJumpBox::UpdateRange);
 }
 
 void TfrmMmlcplEditor::WireController() {
@@ -471,18 +458,7 @@ void TfrmMmlcplEditor::GoToSource(size_t position) {
   editor_->setFocus();
 }
 
-void TfrmMmlcplEditor::UpdateTrackRange() {
-  const QSignalBlocker blocker(trackJump_);
-  trackJump_->setMaximum(std::max(1, editor_text::TrackCount(*editor_)));
-}
-
-void TfrmMmlcplEditor::JumpToTrack() {
-  UpdateTrackRange();
-  const int value = editor_text::JumpToTrack(*editor_, trackJump_->value());
-  const QSignalBlocker blocker(trackJump_);
-  trackJump_->setValue(value);
-  editor_->setFocus();
-}
+void TfrmMmlcplEditor::JumpToTrack() { trackJump_->Jump(); }
 
 // ---------------------------------------------------------------------------------------------
 // The caret and the status bar

@@ -21,7 +21,6 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSlider;
-class QSpinBox;
 class QToolButton;
 class QsciScintilla;
 class TCompilePlayController;
@@ -30,6 +29,7 @@ class TLiveCheck;
 class TMmlDocument;
 class TMusicFollower;
 class TPianoRollDock;
+class TTrackJumpBox;
 class TPelorundFountain;
 class TWavExport;
 class TfrmAbout;
@@ -145,7 +145,6 @@ class TfrmMmlcplEditor : public QMainWindow {
 
   void RunCompile(std::optional<size_t> playFrom);
   void CaretMoved();
-  void UpdateTrackRange();
   void ShowCaretPos();
   void ShowModifiedMark();
   void ShowInsertMode();
@@ -163,7 +162,7 @@ class TfrmMmlcplEditor : public QMainWindow {
   TEditorRuler* ruler_ = nullptr;
   TMmlDocument* document_ = nullptr;
   TCompilePlayController* controller_ = nullptr;
-  QSpinBox* trackJump_ = nullptr;
+  TTrackJumpBox* trackJump_ = nullptr;
   QComboBox* devices_ = nullptr;
   QSlider* position_ = nullptr;
   QToolButton* playButton_ = nullptr;
