@@ -19,7 +19,7 @@ inline constexpr const char* kTestChords =
     "[chord]\r\nM=0,4,7\r\nm=0,3,7\r\nM7=0,4,7,11\r\nm7=0,3,7,10\r\n";
 
 /// One event as "tick kind data": "0 on 60 127", "48 off 60", "48 bend 16383", "0 cc 11 100",
-/// "0 pc 5", "0 tempo 120", "0 sysex 7E 7F 09 01", "0 meta 6 Q00". A channel other than the
+/// "0 pc 5", "0 tempo 120", "0 sysex 7E 7F 09 01", "0 meta 6 Q00", "0 raw D2 40" (bytes written as they stand). A channel other than the
 /// first is written after the tick: "0 ch4 on 60 127".
 inline std::string Describe(const SmfU::TSmfEvent& event) {
   using namespace SmfU;
@@ -47,6 +47,7 @@ inline std::string Describe(const SmfU::TSmfEvent& event) {
     return text + "sysex " + hex(sysex->Data, sysex->Data.size() - 1);  // without the closing F7
   if (auto* meta = dynamic_cast<const TSmfMeta*>(&event))
     return text + "meta " + std::to_string(meta->MetaType) + " " + std::string(meta->Data.begin(), meta->Data.end());
+  if (auto* direct = dynamic_cast<const TSmfDirect*>(&event)) return text + "raw " + hex(direct->Data, direct->Data.size());
   return text + "?";
 }
 

@@ -36,6 +36,7 @@ std::span<const TActionRow> TfrmMmlcplEditor::ActionRows() {
       {R::File, t::kMenuVolMix, none, {}, 0, kMark, nullptr, R::ImportVolMix},
       {R::File, t::kMenuNoteVelo, none, {}, 0, kMark, nullptr, R::ImportVelocity},
       {R::File, t::kMenuOctaveRev, none, {}, 0, kMark, nullptr, R::ImportOctave},
+      {R::File, t::kMenuExactImport, none, {}, 0, kMark, nullptr, R::ImportExact},
       {R::File, t::kMenuWavExport, none, {}, 0, kSep, [](W& w) { w.ExportWav(); }, R::Plain},
       {R::File, t::kMenuExit, none, {}, 0, kSep, [](W& w) { w.close(); }, R::Plain},
 
@@ -120,7 +121,7 @@ void TfrmMmlcplEditor::CreateActions() {
       if (row.Icon) action->setIcon(MakeToolIcon(*row.Icon));
       if (row.Run != nullptr) connect(action, &QAction::triggered, this, [this, run = row.Run] { run(*this); });
     }
-    if (row.Id >= TActionRow::ImportBend && row.Id <= TActionRow::ImportOctave) {
+    if (row.Id >= TActionRow::ImportBend && row.Id <= TActionRow::ImportExact) {
       importMarks_[static_cast<size_t>(row.Id - TActionRow::ImportBend)] = action;
     }
     if (row.Place == TActionRow::Popup) action->setShortcutContext(Qt::WidgetShortcut);

@@ -133,6 +133,7 @@ bool TMmlDocument::Import(const TImportOptions& options, const fs::path& control
     converter.MixVolume = options.MixVolume;
     converter.DirectVelocity = options.DirectVelocity;
     converter.ReverseOctave = options.ReverseOctave;
+    converter.Exact = options.Exact;
     converter.Import(ToPath(chosen));
     SetCp932Lines(doc_text::DocumentLines(smf2mmlU::MakeMml(converter)));
     SetEncoding(pelorund::TTextEncoding::Cp932);

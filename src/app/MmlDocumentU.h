@@ -14,12 +14,13 @@
 class QWidget;
 class QsciScintilla;
 
-/// How an imported Standard MIDI File is written as MML (the four option marks of the File menu).
+/// How an imported Standard MIDI File is written as MML (the five option marks of the File menu).
 struct TImportOptions {
   bool WriteBend = false;
   bool MixVolume = false;
   bool DirectVelocity = false;
   bool ReverseOctave = false;
+  bool Exact = false;  // every event back from the compiled text; the four above then change nothing
 };
 
 /// The document shown in an editor: its name, encoding and file, and the question before it is

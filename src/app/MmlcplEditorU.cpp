@@ -378,7 +378,8 @@ void TfrmMmlcplEditor::NewDocument() {
 
 void TfrmMmlcplEditor::Import() {
   const TImportOptions options{importMarks_[0]->isChecked(), importMarks_[1]->isChecked(),
-                               importMarks_[2]->isChecked(), importMarks_[3]->isChecked()};
+                               importMarks_[2]->isChecked(), importMarks_[3]->isChecked(),
+                               importMarks_[4]->isChecked()};
   document_->Import(options, env_.ControlsIni);
 }
 

@@ -65,7 +65,7 @@ struct TActionRow {
   enum TPlace { File, Edit, Search, Play, Tools, Help, Popup, ToolBarOnly };
   enum TFlag : unsigned { SeparatorBefore = 1, Checkable = 2, Disabled = 4 };
   /// Rows the window keeps a hold of; the piano roll's is its dock's own toggle.
-  enum TId { Plain, ImportBend, ImportVolMix, ImportVelocity, ImportOctave, PianoRoll };
+  enum TId { Plain, ImportBend, ImportVolMix, ImportVelocity, ImportOctave, ImportExact, PianoRoll };
 
   TPlace Place;
   std::string_view Caption;  // code page 932
@@ -99,7 +99,7 @@ class TfrmMmlcplEditor : public QMainWindow {
  public slots:
   /// Asks about a modified document, then the template.
   void NewDocument();
-  /// Imports a Standard MIDI File with the four option marks as a new untitled document.
+  /// Imports a Standard MIDI File with the five option marks as a new untitled document.
   void Import();
   /// Compile and play: backup, background compile, then the outcome.
   void Run();
@@ -170,7 +170,7 @@ class TfrmMmlcplEditor : public QMainWindow {
   std::array<QLabel*, 4> statusPanels_{};
   QLabel* encodingPanel_ = nullptr;
   QMenu* popup_ = nullptr;
-  std::array<QAction*, 4> importMarks_{};  // bend, volume mix, velocity, octave
+  std::array<QAction*, 5> importMarks_{};  // bend, volume mix, velocity, octave, exact
 
   TfrmAbout* about_ = nullptr;
   TfrmWarning* warning_ = nullptr;

@@ -18,13 +18,16 @@ constexpr TCliCommand kCommands[] = {
      "         Exit status: 0 compiled (warnings allowed), 1 compile error, 2 usage or file error.\n",
      RunCompileCommand},
     {"import",
-     "IN.mid [-o OUT.mml|-] [--bend] [--mix-volume] [--direct-velocity] [--reverse-octave] [--controls-ini FILE]",
+     "IN.mid [-o OUT.mml|-] [--bend] [--mix-volume] [--direct-velocity] [--reverse-octave] [--exact]"
+     " [--controls-ini FILE]",
      "import   turns a Standard MIDI File into MML text (code page 932, CR LF).\n"
      "         -o                 output file, - for the standard output (default: IN with the extension .mml)\n"
      "         --bend             write pitch bends as y commands (left out otherwise)\n"
      "         --mix-volume       write volume and expression as one combined v\n"
      "         --direct-velocity  give every note its velocity instead of relative u commands\n"
      "         --reverse-octave   swap the octave marks < and > (the text starts with %octrev)\n"
+     "         --exact            every event at the file's own time base: the compiled text gives the\n"
+     "                            file's events back (the four options above then change nothing)\n"
      "         --controls-ini     controller names to use instead of the program's controls.ini\n"
      "         Exit status: 0 imported (warnings allowed), 2 usage or file error, or no readable SMF.\n",
      RunImportCommand},

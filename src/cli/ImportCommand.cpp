@@ -27,12 +27,13 @@ struct TImportOptions {
   bool MixVolume = false;
   bool DirectVelocity = false;
   bool ReverseOctave = false;
+  bool Exact = false;
 };
 
 /// Throws std::invalid_argument with the message to show for bad usage.
 TImportOptions ParseOptions(const std::vector<std::string>& args) {
   const TCliArgs parsed = ParseCliArgs(args, {"-o", "--controls-ini"},
-                                       {"--bend", "--mix-volume", "--direct-velocity", "--reverse-octave"},
+                                       {"--bend", "--mix-volume", "--direct-velocity", "--reverse-octave", "--exact"},
                                        "input file");
   TImportOptions options;
   options.Input = parsed.File;
@@ -42,6 +43,7 @@ TImportOptions ParseOptions(const std::vector<std::string>& args) {
   options.MixVolume = parsed.Has("--mix-volume");
   options.DirectVelocity = parsed.Has("--direct-velocity");
   options.ReverseOctave = parsed.Has("--reverse-octave");
+  options.Exact = parsed.Has("--exact");
   if (options.Output.empty()) options.Output = fs::path(options.Input).replace_extension(".mml");
   return options;
 }
@@ -79,6 +81,7 @@ int RunImportCommand(const std::vector<std::string>& args) {
   converter.MixVolume = options.MixVolume;
   converter.DirectVelocity = options.DirectVelocity;
   converter.ReverseOctave = options.ReverseOctave;
+  converter.Exact = options.Exact;
   std::string mml;
   try {
     converter.Import(options.Input);  // its messages name the file

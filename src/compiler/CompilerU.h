@@ -203,6 +203,15 @@ class TCompiler : public TFuncList {
   void DoPercussionMode(const std::string& word, TFuncResult& result);
   void DoPercussionNote(const std::string& word, TFuncResult& result);
 
+  // Events the other commands have no word for (mml/EventCommands.cpp).
+  void DoTempoMicroseconds(const std::string& word, TFuncResult& result);
+  void DoMetaEvent(const std::string& word, TFuncResult& result);
+  void DoSysExEvent(const std::string& word, TFuncResult& result);
+  void DoChannelMessage(const std::string& word, TFuncResult& result);
+  /// Comma-separated bytes ("$" hex or decimal, each forced into 0..255 with a warning) and, with
+  /// `texts`, quoted texts whose bytes count as they stand; fails on an item without digits.
+  bool ReadByteItems(std::vector<uint8_t>& bytes, bool texts, TFuncResult& result);
+
   // Loops, macros, parallel notation (mml/FlowCommands.cpp).
   void DoLoopOpen(const std::string& word, TFuncResult& result);
   void DoLoopBreak(const std::string& word, TFuncResult& result);

@@ -291,6 +291,7 @@ int64_t ComputeGateDiff(const TMmlTrack& track) {
 }  // namespace
 
 std::string MakeMml(TSmf2Mml& converter) {
+  if (converter.Exact) return MakeExactMml(converter);
   TMmlTextState state(converter);
   std::string mml;
   auto checkSize = [&] {

@@ -71,5 +71,13 @@ inline constexpr const char* kProblemLongMeta =
     "the text of a meta event of type %02X (%u bytes) at tick %lld of track chunk %d is cut to 255 bytes";
 inline constexpr const char* kProblemOtherChunk = "a chunk tagged \"%s\" is no track chunk and is skipped";
 inline constexpr const char* kProblemMoreProblems = "and more such problems";
+inline constexpr const char* kProblemSmpteTempo =
+    "the file counts time in SMPTE frames, where a tempo event does not set the speed: the tempo at "
+    "tick %lld of track chunk %d is left out";
+inline constexpr const char* kProblemSystemStatus =
+    "status %02X at tick %lld of track chunk %d is no event of a file and is left out";
+inline constexpr const char* kProblemBadMetaType =
+    "a meta event of type %02X at tick %lld of track chunk %d has no type a file may hold and is left out";
+inline constexpr const char* kMsgBadSmpte = "counts time in SMPTE frames (division %04X) of no known rate";
 
 }  // namespace smf2mmlU::texts

@@ -292,6 +292,8 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
   EventsRead = 0;
   EndTime = 0;
   TimeBase = 0;
+  ExactSong = {};
+  if (Exact) return ImportExact(bytes);
 
   if (bytes.size() < 4 || bytes.substr(0, 4) != "MThd") throw ESmf2Mml(texts::kMsgNotSmf);
   if (bytes.size() < 14) throw ESmf2Mml(texts::kMsgShortHeader);

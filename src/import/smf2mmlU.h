@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/IniFile.h"
+#include "import/ExactSong.h"
 #include "smf/SmfBytes.h"
 
 /// The SMF importer: reads a Standard MIDI File into sixteen per-channel event lists at 48 ticks per
@@ -236,6 +237,9 @@ class TSmf2Mml {
   bool MixVolume = false;       // volume and expression as one combined "v"
   bool DirectVelocity = false;  // every note carries its velocity
   bool ReverseOctave = false;   // "<" raises the octave; the text declares "%octrev"
+  /// Every event of the file, at its own time base, written so that the compiled text gives the
+  /// file's events back (ExactImport.cpp); the four options above then change nothing.
+  bool Exact = false;
 
   /// Latest event time kept, in 48 ticks per quarter note: the longest song the compiler writes.
   int64_t MaxTime = 0x0FFFFFFF;
@@ -246,11 +250,17 @@ class TSmf2Mml {
   std::vector<std::string> Problems;
   /// Number of events read from the file (markers and inserted rests not counted).
   size_t EventsRead = 0;
+  /// What an exact import read (empty otherwise).
+  TExactSong ExactSong;
 
  private:
   void AddProblem(std::string text);
   /// Reads the events of one track chunk up to `end`; false when the data ran out.
   bool ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNumber);
+  /// ImportBytes in exact mode: fills ExactSong.
+  void ImportExact(std::string_view bytes);
+  /// One track chunk for ImportExact, appended to ExactSong; false when the data ran out.
+  bool ReadExactChunk(pelorund::TByteReader& in, size_t end, int chunkNumber);
 };
 
 /// Generation state of MakeMml; reset at the start of every channel block.
@@ -297,6 +307,8 @@ class TMmlTextState {
 /// The MML text of an imported converter (code page 932, CR LF); throws ESmf2Mml when it would
 /// exceed the converter's MaxTextSize.
 std::string MakeMml(TSmf2Mml& converter);
+/// MakeMml of an exact import.
+std::string MakeExactMml(const TSmf2Mml& converter);
 
 /// A step of `ticks` (48 per quarter note) in length notation: "4", "8.", "1^2", "*7".
 std::string StepLength(int64_t ticks);

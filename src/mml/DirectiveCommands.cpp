@@ -23,7 +23,9 @@ void TCompiler::RegisterDirectives() {
       {"%BENDRESO", &TCompiler::DoToggle},     {"%BENDDETUNE", &TCompiler::DoToggle},
       {"%TRANSPOSE", &TCompiler::DoTranspose}, {"%TEXT", &TCompiler::DoTextEvent},
       {"%COPYRIGHT", &TCompiler::DoTextEvent}, {"%CUEPOINT", &TCompiler::DoTextEvent},
-      {"%MARKER", &TCompiler::DoTextEvent},
+      {"%MARKER", &TCompiler::DoTextEvent},    {"%TEMPO", &TCompiler::DoTempoMicroseconds},
+      {"%META", &TCompiler::DoMetaEvent},      {"%SYSEX", &TCompiler::DoSysExEvent},
+      {"%MIDI", &TCompiler::DoChannelMessage},
   };
   RegisterFamily(kDirectives);
 

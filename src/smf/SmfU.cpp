@@ -245,6 +245,12 @@ TSmfEvent* TSmf::AddMeta(int64_t tick, uint8_t metaType, std::string_view text) 
   return Append<TSmfMeta>(tick, metaType, text);
 }
 
+TSmfEvent* TSmf::AddDirect(int64_t tick, std::vector<uint8_t> bytes) {
+  auto* event = static_cast<TSmfDirect*>(Append<TSmfDirect>(tick, uint8_t{0}));
+  event->Data = std::move(bytes);
+  return event;
+}
+
 void TSmf::Clear() {
   DestroyEvents();
   arena_->release();

@@ -133,6 +133,9 @@ class TSmf {
   TSmfEvent* AddSysEx(int64_t tick, std::vector<uint8_t> body);
   /// A meta event of `metaType` holding the bytes of `text`.
   TSmfEvent* AddMeta(int64_t tick, uint8_t metaType, std::string_view text);
+  /// A whole message written as its bytes stand (status byte first). Its Status is 0, so it is
+  /// never taken for a note: RemoveOverlaps neither merges nor drops it.
+  TSmfEvent* AddDirect(int64_t tick, std::vector<uint8_t> bytes);
 
   /// Number of events in the list.
   [[nodiscard]] size_t Count() const { return events_.size(); }

@@ -491,36 +491,40 @@ std::string ImportSmf() {
   return header + "MTrk" + std::string("\x00\x00\x00", 3) + static_cast<char>(events.size()) + events;
 }
 
-TEST_F(EditorTest, ImportFollowsTheFourOptionMarks) {
+TEST_F(EditorTest, ImportFollowsTheFiveOptionMarks) {
   WriteFile("imp.mid", ImportSmf());
   struct {
     const char* name;
-    bool bend, mix, velocity, octave;
+    bool bend, mix, velocity, octave, exact;
     std::vector<const char*> present;
     std::vector<const char*> absent;
   } cases[] = {
-      {"no mark", false, false, false, false, {"x-20", "u-27", ">c"}, {"y+2048", "%octrev", "c4,4,100"}},
-      {"Y commands", true, false, false, false, {"y+2048"}, {}},
-      {"XV combined", false, true, false, false, {"v-22", "v-16"}, {"x-20"}},
-      {"direct velocity", false, false, true, false, {"c4,4,100"}, {"u-27"}},
-      {"octave signs reversed", false, false, false, true, {"%octrev", "<c"}, {">c"}},
+      {"no mark", false, false, false, false, false, {"x-20", "u-27", ">c"}, {"y+2048", "%octrev", "c4,4,100"}},
+      {"Y commands", true, false, false, false, false, {"y+2048"}, {}},
+      {"XV combined", false, true, false, false, false, {"v-22", "v-16"}, {"x-20"}},
+      {"direct velocity", false, false, true, false, false, {"c4,4,100"}, {"u-27"}},
+      {"octave signs reversed", false, false, false, true, false, {"%octrev", "<c"}, {">c"}},
+      {"exact", false, false, false, false, true, {"%timebase ", " @ch1\r\n"}, {"$mute01", "%octrev"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TfrmMmlcplEditor& w = Start();
     const std::vector<QAction*> marks = ImportMarks(w);
-    ASSERT_EQ(marks.size(), 4u);
+    ASSERT_EQ(marks.size(), 5u);
     for (QAction* mark : marks) EXPECT_FALSE(mark->isChecked());
     marks[0]->setChecked(c.bend);
     marks[1]->setChecked(c.mix);
     marks[2]->setChecked(c.velocity);
     marks[3]->setChecked(c.octave);
+    marks[4]->setChecked(c.exact);
     Prompts.FileNames = {QString::fromStdString((Root / "work" / "imp.mid").string())};
     w.Import();
     ASSERT_TRUE(Prompts.Errors.empty());
     EXPECT_TRUE(Prompts.Filters.back().startsWith(Q("スタンダードMIDIファイル(*.mid)")));
     const QString text = w.Editor()->text();
-    EXPECT_TRUE(text.contains(Q("\r\n%track1  $mute01\r\n")));
+    if (!c.exact) {
+      EXPECT_TRUE(text.contains(Q("\r\n%track1  $mute01\r\n")));
+    }
     for (const char* piece : c.present) EXPECT_TRUE(text.contains(Q(piece))) << piece;
     for (const char* piece : c.absent) EXPECT_FALSE(text.contains(Q(piece))) << piece;
     EXPECT_EQ(w.windowTitle(), Q("untitled.mml - Pelorund"));

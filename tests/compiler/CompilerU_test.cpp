@@ -162,7 +162,7 @@ TEST(CompileDriver, LimitsStopTheCompileWithAMessage) {
 
 TEST(CompileDriver, EveryCommandWordIsRegistered) {
   TCompiler compiler;
-  EXPECT_EQ(147u, compiler.CommandCount());
+  EXPECT_EQ(151u, compiler.CommandCount());
   for (const char* word : {"A", "N", "R", "@", "<", ">", "@CH", "@MUTEOFF", "%TRACK", "%CUEPOINT", "*A", "*z", "[",
                            "|", "]", "$", ";", "/", ":", "&", "~", "@MSET", "@XR", "`GMSYSTEMON", "`MLD_LOOPTO"}) {
     EXPECT_TRUE(compiler.HasCommand(word)) << word;

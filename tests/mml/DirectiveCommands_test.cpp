@@ -36,6 +36,46 @@ TEST(Directives, TextEvents) {
   ExpectEventCases(cases);
 }
 
+TEST(Directives, EventsWithoutOtherWords) {
+  const TEventCase cases[] = {
+      {"%TEMPO 4276803", {"0 meta 81 ABC"}},  // 0x414243 microseconds
+      {"%META 3,\"Piano\"", {"0 meta 3 Piano"}},
+      {"%META 127, $41, \"BC\", 68", {"0 meta 127 ABCD"}},
+      {"%META 5", {"0 meta 5 "}},
+      {"%SYSEX $F0,$7E,$7F,$F7", {"0 raw F0 03 7E 7F F7"}},
+      {"%SYSEX $F7,$90", {"0 raw F7 01 90"}},
+      {"@CH3 %MIDI $D5,64", {"0 raw D2 40"}},
+      {"%MIDI $A0,60,30", {"0 raw A0 3C 1E"}},
+      // Note messages as they stand are neither merged with the notes nor dropped.
+      {"%MIDI $90,60,100 c4 %MIDI $80,60,0", {"0 raw 90 3C 64", "0 on 60 127", "48 off 60", "48 raw 80 3C 00"}},
+  };
+  ExpectEventCases(cases);
+}
+
+TEST(Directives, EventsWithoutOtherWordsRefuseWhatNoFileHolds) {
+  const struct {
+    const char* Source;
+    const char* Message;
+  } cases[] = {
+      {"%META 47", "メタイベントの種類に誤りがあります."},  // the writer ends the track itself
+      {"%META 128", "メタイベントの種類に誤りがあります."},
+      {"%META 1,\"a\",", "パラメータの指定に誤りがあります."},
+      {"%SYSEX $90,1", "エクスクルーシブデータの指定に問題があります."},
+      {"%SYSEX", "パラメータの指定に誤りがあります."},
+      {"%MIDI $F0,1", "チャンネルメッセージの指定に誤りがあります."},
+      {"%MIDI $C0,1,2", "チャンネルメッセージの指定に誤りがあります."},
+      {"%MIDI $90,128,1", "チャンネルメッセージの指定に誤りがあります."},
+      {"%MIDI $90,60", "チャンネルメッセージの指定に誤りがあります."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    testing_support::TTestCompile run(c.Source);
+    run.Run();
+    EXPECT_FALSE(run.Result.Ok);
+    EXPECT_TRUE(pelorund::Cp932ToUtf8(run.Result.Message).ends_with(c.Message)) << pelorund::Cp932ToUtf8(run.Result.Message);
+  }
+}
+
 TEST(Directives, PercussionLetters) {
   const TEventCase cases[] = {
       {"%SETPARC b,36 %PARC b4 B4 %PARCOFF b4",
