@@ -4,7 +4,7 @@
 // Import speed and memory: prints figures, asserts nothing.
 //
 //   import_bench                      the largest file of the shared corpus, then a generated SMF
-//                                     of 1,000,000 events
+//                                     of 1,000,000 events; each in the default and the exact mode
 //   import_bench FILE.mid             that file
 //   import_bench --generate N         a generated SMF of N events
 //
@@ -98,8 +98,8 @@ std::string GenerateSmf(long events) {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-/// Imports `file` three times and prints the figures of the fastest run.
-int RunCase(const std::string& label, const fs::path& file) {
+/// Imports `file` three times (in exact mode with `exact`) and prints the figures of the fastest run.
+int RunCase(const std::string& label, const fs::path& file, bool exact) {
   const auto size = fs::file_size(file);
   double bestImport = 1e9;
   double bestText = 1e9;
@@ -107,6 +107,7 @@ int RunCase(const std::string& label, const fs::path& file) {
   size_t textBytes = 0;
   for (int run = 0; run < 3; ++run) {
     smf2mmlU::TSmf2Mml converter{fs::path()};
+    converter.Exact = exact;
     const auto start = std::chrono::steady_clock::now();
     converter.Import(file);
     const auto imported = std::chrono::steady_clock::now();
@@ -117,7 +118,7 @@ int RunCase(const std::string& label, const fs::path& file) {
     events = converter.EventsRead;
     textBytes = mml.size();
   }
-  std::printf("%s\n", label.c_str());
+  std::printf("%s, %s import\n", label.c_str(), exact ? "exact" : "default");
   std::printf("  file            %s (%ju bytes)\n", file.c_str(), static_cast<uintmax_t>(size));
   std::printf("  events read     %zu\n", events);
   std::printf("  Import          %8.3f s  %12.0f events/s\n", bestImport,
@@ -147,8 +148,9 @@ int Generated(long events) {
   const fs::path file =
       fs::temp_directory_path() / ("pelorund-import-bench-" + std::to_string(getpid()) + ".mid");
   pelorund::WriteFileAtomic(file, GenerateSmf(events));
-  const int status =
-      InChild([&] { return RunCase("generated SMF of " + std::to_string(events) + " events", file); });
+  const std::string label = "generated SMF of " + std::to_string(events) + " events";
+  int status = 0;
+  for (const bool exact : {false, true}) status |= InChild([&] { return RunCase(label, file, exact); });
   fs::remove(file);
   return status;
 }
@@ -169,7 +171,11 @@ fs::path LargestCorpusFile() {
 int main(int argc, char** argv) {
   try {
     if (argc == 3 && std::string(argv[1]) == "--generate") return Generated(std::atol(argv[2]));
-    if (argc == 2) return InChild([&] { return RunCase("file", argv[1]); });
+    if (argc == 2) {
+      int status = 0;
+      for (const bool exact : {false, true}) status |= InChild([&] { return RunCase("file", argv[1], exact); });
+      return status;
+    }
     if (argc != 1) {
       std::fprintf(stderr, "usage: import_bench [FILE.mid | --generate EVENTS]\n");
       return 2;
@@ -180,7 +186,8 @@ int main(int argc, char** argv) {
     if (largest.empty()) {
       std::printf("no corpus found beside the repository; skipping the corpus file\n\n");
     } else {
-      status |= InChild([&] { return RunCase("largest corpus file", largest); });
+      for (const bool exact : {false, true})
+        status |= InChild([&] { return RunCase("largest corpus file", largest, exact); });
     }
     status |= Generated(1'000'000);
     return status;

@@ -346,7 +346,7 @@ struct TChannelNotes {
   std::vector<size_t> RawMessages;     // indexes into the song's events, in file order
 };
 
-TChannelNotes SplitNotes(const TExactSong& song, int channel) {
+TChannelNotes SplitNotes(const TExactSong& song, const std::vector<size_t>& channelEvents) {
   TChannelNotes result;
   struct TKeyState {
     int Depth = 0;        // note-ons without a note-off so far
@@ -354,9 +354,8 @@ TChannelNotes SplitNotes(const TExactSong& song, int channel) {
   };
   std::array<TKeyState, 128> keys{};
   std::vector<std::pair<size_t, TNote>> notes;  // note-on index, note
-  for (size_t i = 0; i < song.Events.size(); ++i) {
+  for (const size_t i : channelEvents) {
     const TExactEvent& e = song.Events[i];
-    if ((e.Status & 0x0F) != channel || e.Status >= 0xF0) continue;
     const bool on = IsNoteOn(e);
     if (!on && !IsNoteOff(e)) continue;
     TKeyState& key = keys[e.Data1 & 0x7F];
@@ -456,7 +455,10 @@ std::string Ruler(char c) { return "'" + std::string(78, c) + std::string(kCrLf)
 class TExactText {
  public:
   explicit TExactText(const TSmf2Mml& converter)
-      : song_(converter.ExactSong), maxSize_(converter.MaxTextSize), bars_(song_), lengths_(song_.TimeBase) {}
+      : song_(converter.ExactSong), maxSize_(converter.MaxTextSize), bars_(song_), lengths_(song_.TimeBase) {
+    for (size_t i = 0; i < song_.Events.size(); ++i)
+      if (song_.Events[i].Status < 0xF0) channelEvents_[song_.Events[i].Status & 0x0F].push_back(i);
+  }
 
   std::string Make() {
     text_ += Ruler('=');
@@ -503,16 +505,16 @@ class TExactText {
   }
 
   void WriteChannel(int channel) {
-    const bool used = std::any_of(song_.Events.begin(), song_.Events.end(),
-                                  [&](const TExactEvent& e) { return e.Status < 0xF0 && (e.Status & 0x0F) == channel; });
-    if (!used) return;
+    const std::vector<size_t>& events = channelEvents_[static_cast<size_t>(channel)];
+    if (events.empty()) return;
     const std::string select = " @ch" + std::to_string(channel + 1);
     BlockHeader("channel " + std::to_string(channel + 1));
 
     bool controls = false;
     int bend = 8192;
-    for (const TExactEvent& e : song_.Events) {
-      if (e.Status >= 0xF0 || (e.Status & 0x0F) != channel || IsNoteOn(e) || IsNoteOff(e)) continue;
+    for (const size_t index : events) {
+      const TExactEvent& e = song_.Events[index];
+      if (IsNoteOn(e) || IsNoteOff(e)) continue;
       if (!controls) {
         StartTrack("%track" + std::to_string(track_) + select);
         controls = true;
@@ -521,7 +523,7 @@ class TExactText {
     }
     if (controls) EndTrack();
 
-    const TChannelNotes notes = SplitNotes(song_, channel);
+    const TChannelNotes notes = SplitNotes(song_, events);
     for (const std::vector<TNote>& voice : AssignVoices(notes.Notes)) {
       StartTrack("%track" + std::to_string(track_) + select);
       TLineWriter line(text_, bars_, lengths_);
@@ -566,6 +568,7 @@ class TExactText {
   std::string text_;
   int track_ = 0;
   std::unique_ptr<TLineWriter> writer_;
+  std::array<std::vector<size_t>, 16> channelEvents_;  // indexes of each channel's events, in file order
 };
 
 }  // namespace
