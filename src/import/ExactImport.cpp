@@ -133,6 +133,11 @@ bool TSmf2Mml::ReadExactChunk(pelorund::TByteReader& in, size_t end, int chunkNu
       const uint8_t kind = status & 0xF0;
       if (!in.ReadByte(event.Data1)) return false;
       if (kind != 0xC0 && kind != 0xD0 && !in.ReadByte(event.Data2)) return false;
+      if (((event.Data1 | event.Data2) & 0x80) != 0) {
+        // No message holds such a byte: a damaged file, whose text must still compile.
+        AddProblem(pelorund::Format(texts::kProblemBadDataByte, status, static_cast<long long>(time), chunkNumber));
+        continue;
+      }
     } else if (status == 0xF0 || status == 0xF7 || status == kMeta) {
       if (status == kMeta && !in.ReadByte(event.Data1)) return false;
       uint32_t length = 0;

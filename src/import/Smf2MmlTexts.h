@@ -78,6 +78,8 @@ inline constexpr const char* kProblemSystemStatus =
     "status %02X at tick %lld of track chunk %d is no event of a file and is left out";
 inline constexpr const char* kProblemBadMetaType =
     "a meta event of type %02X at tick %lld of track chunk %d has no type a file may hold and is left out";
+inline constexpr const char* kProblemBadDataByte =
+    "a message of status %02X at tick %lld of track chunk %d holds a data byte of 80 or more and is left out";
 inline constexpr const char* kMsgBadSmpte = "counts time in SMPTE frames (division %04X) of no known rate";
 
 }  // namespace smf2mmlU::texts

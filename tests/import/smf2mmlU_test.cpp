@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SmfTestBytes.h"
+#include "compiler/CompilerU.h"
 
 namespace {
 
@@ -343,6 +344,47 @@ TEST(Smf2MmlTrack, IndexesOutsideTheListAreHarmless) {
   EXPECT_EQ(TMmlKind::Dummy, track.Get(0)->Kind);
   track.Delete(0);
   EXPECT_EQ(5, track.Get(0)->Time);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Smf2MmlExactImport, DamagedEventsAreLeftOutSaidAndTheTextCompiles) {
+  const struct {
+    const char* Name;
+    std::string File;
+    const char* Problem;
+  } cases[] = {
+      {"data byte of 80 or more", smf_bytes::SmfOfHex(96, {"00 B0 07 90  00 90 3C 64  60 80 3C 00"}),
+       "status B0 at tick 0 of track chunk 1 holds a data byte of 80 or more"},
+      {"system common status", smf_bytes::SmfOfHex(96, {"00 F2 01 02  00 90 3C 64  60 80 3C 00"}),
+       "status F2 at tick 0"},
+      {"tempo of a file timed in frames", Header(0, 1, 0xE728) + Chunk("MTrk", Hex("00 FF 51 03 07 A1 20  00 90 3C 64  60 80 3C 00")),
+       "the tempo at tick 0 of track chunk 1 is left out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSmf2Mml converter{std::filesystem::path()};
+    converter.Exact = true;
+    converter.ImportBytes(c.File);
+    ASSERT_EQ(1u, converter.Problems.size());
+    EXPECT_NE(std::string::npos, converter.Problems[0].find(c.Problem)) << converter.Problems[0];
+    TCompiler compiler;
+    compiler.SetSource(MakeMml(converter));
+    TFuncResult result;
+    compiler.Run(result);
+    EXPECT_TRUE(result.Ok) << result.Message;
+    // The note after the damaged event is there, a quarter note at the file's own time base.
+    std::vector<std::string> notes;
+    for (size_t i = 0; i < compiler.Smf.Count(); ++i) {
+      const SmfU::TSmfEvent& event = compiler.Smf.Event(i);
+      if ((event.Status & 0xE0) == 0x80) notes.push_back(std::to_string(event.Tick) + " " + std::to_string(event.Status));
+    }
+    // 25 frames of 40 ticks: a quarter note of one second holds 1000 ticks.
+    EXPECT_EQ(c.File[12] == '\xE7' ? 1000 : 96, compiler.Smf.TimeBase);
+    EXPECT_EQ((std::vector<std::string>{"0 144", "96 128"}), notes);
+  }
 }
 
 }  // namespace
