@@ -104,14 +104,17 @@ void TSmf2Mml::ImportExact(std::string_view bytes) {
 
 bool TSmf2Mml::ReadExactChunk(pelorund::TByteReader& in, size_t end, int chunkNumber) {
   TExactSong& song = ExactSong;
+  // MaxTime counts 48 ticks per quarter note; the compiler holds kMaxTick ticks at any time base.
+  const int64_t maxTick =
+      std::min(kMaxTick, std::clamp<int64_t>(MaxTime, 0, kMaxTick) * song.TimeBase / 48);
   int64_t time = 0;
   uint8_t running = 0;
   while (in.Position() < end) {
     uint32_t delta = 0;
     if (!in.ReadVarLen(delta)) return false;
     time += delta;
-    if (time > kMaxTick) {
-      AddProblem(pelorund::Format(texts::kProblemTooLong, chunkNumber, static_cast<long long>(kMaxTick)));
+    if (time > maxTick) {
+      AddProblem(pelorund::Format(texts::kProblemTooLong, chunkNumber, static_cast<long long>(MaxTime)));
       return true;
     }
     song.EndTick = std::max(song.EndTick, time);
