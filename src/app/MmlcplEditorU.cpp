@@ -46,6 +46,7 @@
 #include "app/frmWarningU.h"
 #include "app/pelorundFountain.h"
 #include "common/AppUtils.h"
+#include "common/FileUtils.h"
 
 namespace fs = std::filesystem;
 using pelorund::FromCp932;
@@ -403,6 +404,19 @@ void TfrmMmlcplEditor::RunCompile(std::optional<size_t> playFrom) {
   }
   request.Output = document_->Untitled() ? doc_text::ReplaceExtension(controller_->BackupFile(), ".mid")
                                          : doc_text::ReplaceExtension(ToPath(document_->Name()), ".mid");
+  try {
+    // The backup, the MIDI file and the log never replace the document or one another.
+    pelorund::TFileRoles roles;
+    if (!document_->Untitled()) roles.Input(ToPath(document_->Name()), "document");
+    roles.Output(controller_->BackupFile(), "backup");
+    roles.Output(request.Output, "MIDI file");
+    roles.Output(env_.AppDir / "CompileLog.txt", "log");
+    roles.Check();
+  } catch (const std::exception& error) {
+    ShowStatus(QString());
+    ShowError(pelorund::ErrorText(error));
+    return;
+  }
   request.EditorText = editor_->text().toStdString();
   request.PlayFrom = playFrom;
   follower_->MarkSnapshot();
@@ -443,6 +457,10 @@ void TfrmMmlcplEditor::ExportWav() {
   if (chosen.isEmpty()) return;
   std::string source;
   try {
+    pelorund::TFileRoles roles;
+    if (!document_->Untitled()) roles.Input(ToPath(document_->Name()), "document");
+    roles.Output(ToPath(chosen), "WAV file");
+    roles.Check();
     source = doc_text::JoinLines(document_->Lines());
   } catch (const std::exception& error) {
     ShowError(pelorund::ErrorText(error));

@@ -14,8 +14,6 @@ inline constexpr const char* kNoShiftJisForm =
     "pelorund-cli: '%s' line %d, column %d: the character there has no Shift-JIS (code page 932) form\n";
 inline constexpr const char* kCannotReadChords = "pelorund-cli: cannot read chord definitions '%s'\n";
 inline constexpr const char* kNoEventsNoFile = "pelorund-cli: '%s' holds no events; no MIDI file written\n";
-inline constexpr const char* kWouldReplaceInput =
-    "pelorund-cli: the MML text would replace its own input '%s'; name another file with -o\n";
 inline constexpr const char* kCannotReadControls = "pelorund-cli: cannot read controller names '%s'\n";
 inline constexpr const char* kImportRefused = "pelorund-cli: '%s' %s\n";
 inline constexpr const char* kImportWarning = "pelorund-cli: warning: '%s': %s\n";

@@ -12,7 +12,7 @@ namespace {
 constexpr TCliCommand kCommands[] = {
     {"compile", "SOURCE.mml [-o OUT.mid] [--chord-ini FILE] [--log FILE]",
      "compile  turns an MML source (code page 932) into a Standard MIDI File.\n"
-     "         -o           output file (default: SOURCE with the extension .mid)\n"
+     "         -o           output file, - for the standard output (default: SOURCE with the extension .mid)\n"
      "         --chord-ini  chord definitions to use instead of the program's chord.ini\n"
      "         --log        also write the compile log (code page 932, CR LF) to FILE\n"
      "         Exit status: 0 compiled (warnings allowed), 1 compile error, 2 usage or file error.\n",
@@ -41,7 +41,7 @@ constexpr TCliCommand kCommands[] = {
     {"render", "FILE.mml|FILE.mid -o OUT.wav [--soundfont FILE.sf2]",
      "render   turns a song into a WAV file (44.1 kHz, 16-bit stereo) through the built-in synthesizer,\n"
      "         faster than real time and without any device; the release of the last notes is included.\n"
-     "         -o           output file (default: FILE with the extension .wav)\n"
+     "         -o           output file, - for the standard output (default: FILE with the extension .wav)\n"
      "         --soundfont  the SoundFont to use (default: the system's General MIDI SoundFont)\n"
      "         Exit status: 0 rendered, 1 compile error, 2 usage, file or synthesizer error.\n",
      RunRenderCommand},

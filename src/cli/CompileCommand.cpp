@@ -12,6 +12,7 @@
 #include "cli/CliTexts.h"
 #include "cli/CliUsage.h"
 #include "common/AppUtils.h"
+#include "common/FileUtils.h"
 #include "common/TextCodec.h"
 #include "compiler/CompilerU.h"
 
@@ -52,6 +53,13 @@ int RunCompileCommand(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
+  pelorund::TFileRoles roles;
+  roles.Input(options.Source, "source");
+  if (!chordIni.empty()) roles.Input(chordIni, "--chord-ini");
+  roles.Output(options.Output, "-o");
+  if (!options.Log.empty()) roles.Output(options.Log, "--log");
+  roles.Check();  // throws before any work; main reports it with exit status 2
+
   TCompiler compiler(chordIni);
   if (!LoadMmlSource(compiler, options.Source)) return kExitUsage;
   TFuncResult result;
@@ -65,7 +73,7 @@ int RunCompileCommand(const std::vector<std::string>& args) {
   if (!result.Ok) return kExitCompileError;
   if (compiler.SmfImage.empty()) {
     std::fprintf(stderr, cli_texts::kNoEventsNoFile, options.Source.c_str());
-  } else {
+  } else if (options.Output != "-") {
     std::printf("%s: %zu bytes\n", options.Output.c_str(), compiler.SmfImage.size());
   }
   return kExitOk;

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/CliArgs.h"
@@ -61,13 +60,6 @@ int RunImportCommand(const std::vector<std::string>& args) {
   } catch (const std::invalid_argument& error) {
     return CliUsageError("import", error.what());
   }
-  const bool toStdout = options.Output == "-";
-  std::error_code ec;
-  if (!toStdout && fs::equivalent(options.Input, options.Output, ec)) {
-    std::fprintf(stderr, cli_texts::kWouldReplaceInput, options.Input.c_str());
-    return kExitUsage;
-  }
-
   fs::path controlsIni = options.ControlsIni;
   if (controlsIni.empty()) {
     controlsIni = pelorund::FindDataFile("controls.ini");
@@ -75,6 +67,11 @@ int RunImportCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, cli_texts::kCannotReadControls, controlsIni.c_str());
     return kExitUsage;
   }
+  pelorund::TFileRoles roles;
+  roles.Input(options.Input, "input");
+  if (!controlsIni.empty()) roles.Input(controlsIni, "--controls-ini");
+  roles.Output(options.Output, "-o");
+  roles.Check();  // throws before any work; main reports it with exit status 2
 
   smf2mmlU::TSmf2Mml converter(controlsIni);
   converter.WriteBend = options.WriteBend;
@@ -99,7 +96,7 @@ int RunImportCommand(const std::vector<std::string>& args) {
   for (const std::string& problem : converter.Problems)
     std::fprintf(stderr, cli_texts::kImportWarning, options.Input.c_str(), problem.c_str());
 
-  if (toStdout) {
+  if (options.Output == "-") {
     if (!WriteToStdout(mml)) {
       std::fputs(cli_texts::kCannotWriteStdout, stderr);
       return kExitUsage;

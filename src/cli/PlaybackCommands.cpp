@@ -261,13 +261,20 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, cli_texts::kCannotReadSoundFont, options.SoundFont.c_str());
     return kExitUsage;
   }
+  pelorund::TFileRoles roles;
+  roles.Input(options.File, "song");
+  if (!options.SoundFont.empty()) roles.Input(options.SoundFont, "--soundfont");
+  roles.Output(options.Output, "-o");
+  roles.Check();  // throws before any work; main reports it with exit status 2
+
   int status = kExitOk;
   const std::optional<std::vector<uint8_t>> song = LoadSong(options.File, status);
   if (!song) return status;
   try {
     const TRenderInfo info = RenderSmfToWav(*song, options.Output, options.SoundFont);
-    std::printf("%s: %.1f s (the song %.1f s and its release), %ju bytes\n", options.Output.c_str(),
-                info.Seconds, info.SongSeconds, info.FileBytes);
+    // With -o - the samples went to the standard output, so the summary goes to stderr.
+    std::fprintf(options.Output == "-" ? stderr : stdout, "%s: %.1f s (the song %.1f s and its release), %ju bytes\n",
+                 options.Output.c_str(), info.Seconds, info.SongSeconds, info.FileBytes);
   } catch (const std::runtime_error& error) {  // ESmfReadSMF, ESmfPlayer: code page 932
     std::fprintf(stderr, cli_texts::kFileError, options.File.c_str(), Utf8(error.what()).c_str());
     return kExitUsage;

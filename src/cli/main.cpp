@@ -8,6 +8,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliTexts.h"
 #include "cli/CliUsage.h"
+#include "common/FileUtils.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     std::fputs(CliHelp().c_str(), stderr);
     return kExitUsage;
   }
+  // Ctrl+C while a file is being written leaves no temporary file behind.
+  pelorund::RemoveTemporariesOnSignals();
   const std::string& command = args.front();
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h") {

@@ -6,28 +6,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+namespace fs = std::filesystem;
+
 namespace pelorund {
 
 namespace {
 
-[[noreturn]] void ThrowWriteError(const std::filesystem::path& fileName, const std::string& reason) {
+[[noreturn]] void ThrowWriteError(const fs::path& fileName, const std::string& reason) {
   throw std::runtime_error("Cannot write \"" + fileName.string() + "\": " + reason);
 }
 
 // A name beside the target that no other writer (process or thread) picks at the same time.
-std::filesystem::path TemporaryNameFor(const std::filesystem::path& fileName) {
+fs::path TemporaryNameFor(const fs::path& fileName) {
   static thread_local std::mt19937_64 engine{std::random_device{}()};
   std::ostringstream suffix;
   suffix << ".tmp-" << ::getpid() << "-" << std::hex << engine();
-  std::filesystem::path temp = fileName;
+  fs::path temp = fileName;
   temp += suffix.str();
   return temp;
 }
@@ -45,11 +52,45 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// The temporary files being written, for the signal handlers: plain C strings in atomic slots,
+// so a handler reads them without locks or allocation.
+std::array<std::atomic<char*>, 32> gTemporaries{};
+
+int RegisterTemporary(const fs::path& temp) {
+  char* copy = ::strdup(temp.c_str());
+  if (copy == nullptr) return -1;
+  for (size_t slot = 0; slot < gTemporaries.size(); ++slot) {
+    char* expected = nullptr;
+    if (gTemporaries[slot].compare_exchange_strong(expected, copy)) return static_cast<int>(slot);
+  }
+  std::free(copy);
+  return -1;
+}
+
+void ForgetTemporary(int slot) {
+  if (slot >= 0) std::free(gTemporaries[static_cast<size_t>(slot)].exchange(nullptr));
+}
+
+void RemoveTemporariesAndEnd(int signal) {
+  for (auto& slot : gTemporaries) {
+    if (const char* temp = slot.load()) ::unlink(temp);
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+bool IsRegularOrAbsent(const fs::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+std::string Named(const fs::path& file, const std::string& what) { return "'" + file.string() + "' (" + what + ")"; }
+
 }  // namespace
 
-std::optional<std::string> ReadFileBytes(const std::filesystem::path& fileName) {
+std::optional<std::string> ReadFileBytes(const fs::path& fileName) {
   std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) return std::nullopt;
+  if (fs::is_directory(fileName, ec)) return std::nullopt;
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream bytes;
@@ -58,31 +99,196 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& fileName) 
   return std::move(bytes).str();
 }
 
-void WriteFileAtomic(const std::filesystem::path& fileName, std::string_view bytes) {
-  const std::filesystem::path temp = TemporaryNameFor(fileName);
-  // O_EXCL: never write through a file (or link) that is already there.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowWriteError(fileName, std::strerror(errno));
-
-  // A replaced file keeps its permissions.
-  struct stat old {};
-  int error = 0;
-  if (::stat(fileName.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-  if (error == 0) error = WriteAll(fd, bytes);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    ThrowWriteError(fileName, std::strerror(error));
-  }
-
+bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
-  std::filesystem::rename(temp, fileName, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    ThrowWriteError(fileName, ec.message());
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+fs::path OutputTarget(const fs::path& fileName) {
+  if (fileName == "-") return fileName;
+  fs::path current = fileName;
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    const fs::path link = fs::read_symlink(current, ec);
+    if (ec) return current;
+    current = link.is_absolute() ? link : current.parent_path() / link;
+  }
+  ThrowWriteError(fileName, std::strerror(ELOOP));
+}
+
+void CheckWritable(const fs::path& fileName) {
+  const fs::path target = OutputTarget(fileName);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) ThrowWriteError(fileName, std::strerror(EISDIR));
+    if (::access(target.c_str(), W_OK) != 0) ThrowWriteError(fileName, std::strerror(errno));
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+      ThrowWriteError(fileName, "the file is read-only");
+    if (!S_ISREG(st.st_mode)) return;  // written directly: its folder does not matter
+  } else if (errno != ENOENT) {
+    ThrowWriteError(fileName, std::strerror(errno));
+  }
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  if (::stat(folder.c_str(), &st) != 0) ThrowWriteError(fileName, std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) ThrowWriteError(fileName, std::strerror(ENOTDIR));
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowWriteError(fileName, std::strerror(errno));
+}
+
+// --- the files of one command ---
+
+void TFileRoles::Input(const fs::path& file, std::string what) { inputs_.push_back({file, std::move(what)}); }
+
+void TFileRoles::Output(const fs::path& file, std::string what) { outputs_.push_back({file, std::move(what)}); }
+
+void TFileRoles::Check() const {
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    const TRole& output = outputs_[i];
+    if (output.File == "-") continue;
+    const fs::path target = OutputTarget(output.File);
+    // Devices and pipes are written directly and replace nothing.
+    if (!IsRegularOrAbsent(target)) continue;
+    for (const TRole& input : inputs_) {
+      if (SameFile(input.File, target))
+        throw std::runtime_error(Named(output.File, output.What) + " is the same file as " +
+                                 Named(input.File, input.What) + "; nothing was written");
+    }
+    for (size_t j = 0; j < i; ++j) {
+      const TRole& other = outputs_[j];
+      if (other.File == "-") continue;
+      const fs::path otherTarget = OutputTarget(other.File);
+      // Outputs may not exist yet, so their names are compared as well.
+      const bool same = SameFile(otherTarget, target) ||
+                        fs::absolute(otherTarget).lexically_normal() == fs::absolute(target).lexically_normal();
+      if (same)
+        throw std::runtime_error(Named(output.File, output.What) + " is the same file as " +
+                                 Named(other.File, other.What) + "; nothing was written");
+    }
+  }
+  for (const TRole& output : outputs_) {
+    if (output.File != "-") CheckWritable(output.File);
+  }
+}
+
+// --- replacing a file ---
+
+TReplacingFile::TReplacingFile(const fs::path& target) : target_(target) {
+  if (target == "-") {
+    fd_ = STDOUT_FILENO;
+    ownsFd_ = false;
+    return;
+  }
+  final_ = OutputTarget(target);
+  struct stat old {};
+  const bool exists = ::stat(final_.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+    // A device or pipe: renaming a file over it would destroy it, so it is written directly.
+    fd_ = ::open(final_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) Fail(errno);
+    return;
+  }
+  CheckWritable(target);
+  // O_EXCL: never write through a file (or link) that is already there.
+  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+    temp_ = TemporaryNameFor(final_);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    const int error = errno;
+    temp_.clear();
+    Fail(error);
+  }
+  slot_ = RegisterTemporary(temp_);
+  // A replaced file keeps its permissions.
+  if (exists && ::fchmod(fd_, old.st_mode & 07777) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+    ForgetTemporary(slot_);
+    Fail(error);
+  }
+}
+
+TReplacingFile::~TReplacingFile() {
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  if (!temp_.empty() && !committed_) {
+    ::unlink(temp_.c_str());
+    ForgetTemporary(slot_);
+  }
+}
+
+void TReplacingFile::Fail(int error) const { ThrowWriteError(target_, std::strerror(error)); }
+
+void TReplacingFile::Write(std::string_view bytes) {
+  if (const int error = WriteAll(fd_, bytes); error != 0) Fail(error);
+}
+
+void TReplacingFile::WriteAt(uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+    offset += static_cast<uint64_t>(written);
+  }
+}
+
+void TReplacingFile::Finish() {
+  if (fd_ < 0) return;
+  if (!ownsFd_) {
+    fd_ = -1;  // the standard output stays open
+    return;
+  }
+  int error = 0;
+  if (!temp_.empty() && ::fsync(fd_) != 0) error = errno;
+  if (::close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  if (error != 0) Fail(error);
+}
+
+void TReplacingFile::Commit() {
+  Finish();
+  if (temp_.empty() || committed_) return;
+  if (::rename(temp_.c_str(), final_.c_str()) != 0) Fail(errno);
+  committed_ = true;
+  ForgetTemporary(slot_);
+}
+
+void WriteFilesTogether(std::span<const TFileWrite> files) {
+  std::vector<std::unique_ptr<TReplacingFile>> staged;
+  for (const TFileWrite& file : files) {
+    staged.push_back(std::make_unique<TReplacingFile>(file.File));
+    staged.back()->Write(file.Bytes);
+  }
+  for (const auto& file : staged) file->Finish();
+  std::string replaced;
+  for (size_t i = 0; i < staged.size(); ++i) {
+    try {
+      staged[i]->Commit();
+    } catch (const std::runtime_error& error) {
+      if (replaced.empty()) throw;
+      throw std::runtime_error(std::string(error.what()) + " (already written:" + replaced + ")");
+    }
+    replaced += " '" + files[i].File.string() + "'";
+  }
+}
+
+void WriteFileAtomic(const fs::path& fileName, std::string_view bytes) {
+  const TFileWrite file{fileName, bytes};
+  WriteFilesTogether(std::span(&file, 1));
+}
+
+void RemoveTemporariesOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // keep an ignored signal ignored
+    struct sigaction action {};
+    action.sa_handler = &RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
   }
 }
 

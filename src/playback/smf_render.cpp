@@ -2,15 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/smf_render.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/FileUtils.h"
 #include "playback/fluid_backend.h"
 #include "playback/smf_play.h"
 #include "playback/smf_play_texts.h"
@@ -29,9 +29,10 @@ void PutLe(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-/// The 44-byte header of a 16-bit PCM WAV file holding `frames` frames.
-std::string WavHeader(size_t frames) {
-  const uint32_t dataBytes = static_cast<uint32_t>(frames * kChannels * 2);
+/// The 44-byte header of a 16-bit PCM WAV file holding `frames` frames; without them, the sizes
+/// say "as long as the stream lasts" (all ones), as for a pipe that cannot be rewound.
+std::string WavHeader(std::optional<size_t> frames) {
+  const uint32_t dataBytes = frames ? static_cast<uint32_t>(*frames * kChannels * 2) : 0xFFFFFFFFu - 36;
   std::string header = "RIFF";
   PutLe(header, 36 + dataBytes, 4);
   header += "WAVEfmt ";
@@ -47,58 +48,76 @@ std::string WavHeader(size_t frames) {
   return header;
 }
 
-/// The samples go to a temporary file beside the target, renamed over it at the end.
+/// "1:02:03" for a number of seconds.
+std::string Clock(double seconds) {
+  const auto whole = static_cast<long long>(seconds);
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+  return text;
+}
+
+/// The samples go to the output file, which replaces its target only when the render succeeded.
 class TWavWriter {
  public:
-  explicit TWavWriter(const fs::path& target) : target_(target) {
-    temp_ = target;
-    temp_ += ".tmp-" + std::to_string(::getpid());
-    out_.open(temp_, std::ios::binary | std::ios::trunc);
-    if (!out_) Fail();
-    out_ << WavHeader(0);
+  explicit TWavWriter(const fs::path& target) try : file_(target) {
+    file_.Write(WavHeader(file_.Seekable() ? std::optional<size_t>(0) : std::nullopt));
+  } catch (const std::runtime_error& error) {
+    throw ESmfPlayer(std::string(smf_play_texts::kWavUnwritable) + error.what());
   }
-  ~TWavWriter() {
-    if (!committed_) {
-      out_.close();
-      std::error_code ignored;
-      fs::remove(temp_, ignored);
-    }
-  }
-  TWavWriter(const TWavWriter&) = delete;
-  TWavWriter& operator=(const TWavWriter&) = delete;
 
   void Write(const std::vector<int16_t>& samples) {
     std::string bytes;
     bytes.reserve(samples.size() * 2);
     for (int16_t sample : samples) PutLe(bytes, static_cast<uint16_t>(sample), 2);
-    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     frames_ += samples.size() / kChannels;
-    if (!out_) Fail();
+    try {
+      file_.Write(bytes);
+    } catch (const std::runtime_error& error) {
+      throw ESmfPlayer(std::string(smf_play_texts::kWavUnwritable) + error.what());
+    }
   }
 
   void Commit() {
-    out_.seekp(0);
-    out_ << WavHeader(frames_);
-    out_.close();
-    if (!out_) Fail();
-    std::error_code error;
-    fs::rename(temp_, target_, error);
-    if (error) Fail();
-    committed_ = true;
+    try {
+      if (file_.Seekable()) file_.WriteAt(0, WavHeader(frames_));
+      file_.Commit();
+    } catch (const std::runtime_error& error) {
+      throw ESmfPlayer(std::string(smf_play_texts::kWavUnwritable) + error.what());
+    }
   }
 
   [[nodiscard]] size_t Frames() const { return frames_; }
 
  private:
-  [[noreturn]] void Fail() const {
-    throw ESmfPlayer(std::string(smf_play_texts::kWavUnwritable) + target_.string());
+  pelorund::TReplacingFile file_;
+  size_t frames_ = 0;
+};
+
+/// The player's tempo rules: below 30 beats per minute (or none) the song starts at 120, and a
+/// tempo event takes effect from its own tick on.
+class TTempoClock {
+ public:
+  TTempoClock(int initialTempo, uint16_t timeBase)
+      : timeBase_(timeBase), msPerTick_(MsPerTickFor(initialTempo < 30 ? 120 : initialTempo, timeBase)) {}
+
+  /// The time of the event (events come in time order); a tempo event changes the time after it.
+  long double Pass(const smf_unit::TSmfEvent& event) {
+    const long double ms = baseMs_ + (event.Time - baseTick_) * msPerTick_;
+    if (const auto* meta = dynamic_cast<const smf_unit::TSmfMeta*>(&event)) {
+      if (const int bpm = meta->TempoBpm(); bpm > 0) {
+        baseMs_ = ms;
+        baseTick_ = event.Time;
+        msPerTick_ = MsPerTickFor(bpm, timeBase_);
+      }
+    }
+    return ms;
   }
 
-  fs::path target_;
-  fs::path temp_;
-  std::ofstream out_;
-  size_t frames_ = 0;
-  bool committed_ = false;
+ private:
+  uint16_t timeBase_;
+  long double msPerTick_;
+  long double baseMs_ = 0;
+  int32_t baseTick_ = 0;
 };
 
 /// Hands a synthesizer that is already open to the port, which then sends to it.
@@ -137,13 +156,17 @@ TRenderInfo RenderSmfToWav(std::span<const uint8_t> smf, const fs::path& wavFile
   player.Song.LoadFromStream(smf);
   player.Song.MergeTracks();
 
-  // The player's tempo rules: below 30 beats per minute (or none) the song starts at 120, and a
-  // tempo event takes effect from its own tick on.
+  // The whole length is known before anything is written: a song beyond the limit is refused
+  // without creating the file.
   const uint16_t timeBase = player.Song.TimeBase;
-  long double msPerTick = MsPerTickFor(player.InitialTempo < 30 ? 120 : player.InitialTempo, timeBase);
-  long double baseMs = 0;
-  int32_t baseTick = 0;
-  auto msAt = [&](int32_t tick) { return baseMs + (tick - baseTick) * msPerTick; };
+  const smf_unit::TSmfTrack* events = player.Song.Count() > 0 ? &player.Song.Track(0) : nullptr;
+  TTempoClock lengthClock(player.InitialTempo, timeBase);
+  long double songMs = 0;
+  for (size_t i = 0; events && i < events->Count(); ++i) songMs = lengthClock.Pass(events->Event(i));
+  if (songMs > kMaxRenderSeconds * 1000) {
+    throw ESmfPlayer(std::string(smf_play_texts::kSongTooLong) + " (" + Clock(static_cast<double>(songMs / 1000)) +
+                     " > " + Clock(kMaxRenderSeconds) + ")");
+  }
 
   TRenderInfo info;
   TWavWriter writer(wavFile);
@@ -164,24 +187,12 @@ TRenderInfo RenderSmfToWav(std::span<const uint8_t> smf, const fs::path& wavFile
     }
   };
 
-  if (player.Song.Count() > 0) {
-    const smf_unit::TSmfTrack& events = player.Song.Track(0);
-    for (size_t i = 0; i < events.Count(); ++i) {
-      eventShareDone = static_cast<double>(i) / static_cast<double>(events.Count());
-      smf_unit::TSmfEvent& event = events.Event(i);
-      const long double ms = msAt(event.Time);
-      if (ms > kMaxRenderSeconds * 1000) throw ESmfPlayer(std::string(smf_play_texts::kSongTooLong));
-      renderUntil(ms);
-      if (auto* meta = dynamic_cast<smf_unit::TSmfMeta*>(&event)) {
-        if (const int bpm = meta->TempoBpm(); bpm > 0) {
-          baseMs = ms;
-          baseTick = event.Time;
-          msPerTick = MsPerTickFor(bpm, timeBase);
-        }
-        continue;
-      }
-      event.Play();
-    }
+  TTempoClock clock(player.InitialTempo, timeBase);
+  for (size_t i = 0; events && i < events->Count(); ++i) {
+    eventShareDone = static_cast<double>(i) / static_cast<double>(events->Count());
+    smf_unit::TSmfEvent& event = events->Event(i);
+    renderUntil(clock.Pass(event));
+    if (dynamic_cast<smf_unit::TSmfMeta*>(&event) == nullptr) event.Play();
   }
   info.SongSeconds = static_cast<double>(writer.Frames()) / TFluidSynthBackend::kSampleRate;
 
@@ -199,7 +210,6 @@ TRenderInfo RenderSmfToWav(std::span<const uint8_t> smf, const fs::path& wavFile
   writer.Commit();
   info.Frames = writer.Frames();
   info.Seconds = static_cast<double>(info.Frames) / TFluidSynthBackend::kSampleRate;
-  std::error_code error;
-  info.FileBytes = fs::file_size(wavFile, error);
+  info.FileBytes = WavHeader(0).size() + uintmax_t{info.Frames} * kChannels * 2;
   return info;
 }

@@ -30,10 +30,13 @@ using TRenderProgress = std::function<bool(double done)>;
 /// 16-bit stereo), offline and without any device: the events at the player's times, then the
 /// release tail until it falls silent (at most 10 s). The file is replaced only on success.
 /// ESmfReadSMF for bad data; ESmfPlayer when the synthesizer, the SoundFont (empty: the default
-/// one) or the file fails, or the song lasts longer than kMaxRenderSeconds. With `progress`, it is
+/// one) or the file fails, or the song lasts longer than kMaxRenderSeconds (found before anything
+/// is written; the message shows the length). With `progress`, it is
 /// called between blocks of samples; when it returns false the render stops, the file is left as it
 /// was and ERenderCancelled is thrown.
 TRenderInfo RenderSmfToWav(std::span<const uint8_t> smf, const std::filesystem::path& wavFile,
                            const std::filesystem::path& soundFont = {}, const TRenderProgress& progress = {});
 
-inline constexpr double kMaxRenderSeconds = 3 * 3600.0;
+/// The longest song a render writes: an hour of sound is about 635 MB, far within what the 32-bit
+/// sizes of a WAV file hold (about 6.7 hours).
+inline constexpr double kMaxRenderSeconds = 3600.0;

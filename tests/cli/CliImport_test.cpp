@@ -105,7 +105,7 @@ TEST_F(CliImport, BadUsageAndUnreadableFilesExitWithTwo) {
       {"import " + Quote(File("zero.mid", smf_bytes::Header(1, 1, 0))), "zero.mid\" declares a time base of 0"},
       {"import " + Quote(song) + " --controls-ini " + Quote(dir_ / "none.ini"), "none.ini"},
       {"import " + Quote(song) + " -o " + Quote(dir_ / "no-dir" / "x.mml"), "x.mml"},
-      {"import " + Quote(song) + " -o " + Quote(song), "replace its own input"},
+      {"import " + Quote(song) + " -o " + Quote(song), "is the same file as"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args);

@@ -71,5 +71,96 @@ TEST_F(FileUtilsTest, FailedRenameKeepsTheTarget) {
   EXPECT_EQ(EntryCount(), 1U) << "a temporary file was left behind";
 }
 
+TEST_F(FileUtilsTest, RolesRefuseAnOutputThatIsAnInputOrAnotherOutput) {
+  const std::filesystem::path in = dir_ / "in.mml";
+  WriteFileAtomic(in, "c");
+  std::filesystem::create_directory(dir_ / "sub");
+  std::filesystem::create_symlink(in, dir_ / "link");
+  std::filesystem::create_hard_link(in, dir_ / "hard");
+  const struct {
+    const char* Name;
+    std::filesystem::path Output;
+    std::filesystem::path Second;  // a second output, or empty
+    const char* Says;              // "" when allowed
+  } cases[] = {
+      {"the input itself", in, {}, "is the same file as"},
+      {"through a folder and back", dir_ / "sub" / ".." / "in.mml", {}, "is the same file as"},
+      {"a symbolic link to it", dir_ / "link", {}, "is the same file as"},
+      {"a hard link to it", dir_ / "hard", {}, "is the same file as"},
+      {"two outputs, one new file", dir_ / "out.mid", dir_ / "." / "out.mid", "is the same file as"},
+      {"a missing folder", dir_ / "none" / "out.mid", {}, "No such file or directory"},
+      {"a folder", dir_ / "sub", {}, "Is a directory"},
+      {"the standard output twice", "-", "-", ""},
+      {"two different files", dir_ / "a.mid", dir_ / "b.mid", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFileRoles roles;
+    roles.Input(in, "source");
+    roles.Output(c.Output, "-o");
+    if (!c.Second.empty()) roles.Output(c.Second, "--log");
+    if (std::string(c.Says).empty()) {
+      EXPECT_NO_THROW(roles.Check());
+      continue;
+    }
+    try {
+      roles.Check();
+      ADD_FAILURE() << "allowed";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.Says), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(in), "c");
+}
+
+TEST_F(FileUtilsTest, AReadOnlyFileIsRefusedEvenForTheSuperuser) {
+  const std::filesystem::path file = dir_ / "keep.mid";
+  WriteFileAtomic(file, "keep");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_THROW(CheckWritable(file), std::runtime_error);
+  EXPECT_THROW(WriteFileAtomic(file, "new"), std::runtime_error);
+  EXPECT_EQ(ReadFileBytes(file), "keep");
+}
+
+TEST_F(FileUtilsTest, ALinkKeepsPointingAtTheReplacedFile) {
+  WriteFileAtomic(dir_ / "real", "old");
+  std::filesystem::create_symlink("real", dir_ / "link");
+  WriteFileAtomic(dir_ / "link", "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "real"), "new");
+  EXPECT_EQ(EntryCount(), 2U);
+}
+
+TEST_F(FileUtilsTest, FilesWrittenTogetherAreAllOrNothing) {
+  WriteFileAtomic(dir_ / "a", "old a");
+  const TFileWrite fails[] = {{dir_ / "a", "new a"}, {dir_ / "none" / "b", "new b"}};
+  EXPECT_THROW(WriteFilesTogether(fails), std::runtime_error);
+  EXPECT_EQ(ReadFileBytes(dir_ / "a"), "old a");
+  EXPECT_EQ(EntryCount(), 1U) << "a temporary file was left behind";
+
+  const TFileWrite both[] = {{dir_ / "a", "new a"}, {dir_ / "b", "new b"}};
+  WriteFilesTogether(both);
+  EXPECT_EQ(ReadFileBytes(dir_ / "a"), "new a");
+  EXPECT_EQ(ReadFileBytes(dir_ / "b"), "new b");
+}
+
+TEST_F(FileUtilsTest, AnUnfinishedFileLeavesTheTargetAndNoTemporary) {
+  WriteFileAtomic(dir_ / "out.wav", "old");
+  {
+    TReplacingFile file(dir_ / "out.wav");
+    EXPECT_TRUE(file.Seekable());
+    file.Write("RIFF....");
+    file.WriteAt(4, "size");
+    EXPECT_EQ(EntryCount(), 2U);
+  }
+  EXPECT_EQ(ReadFileBytes(dir_ / "out.wav"), "old");
+  EXPECT_EQ(EntryCount(), 1U);
+  TReplacingFile file(dir_ / "out.wav");
+  file.Write("RIFF....");
+  file.WriteAt(4, "size");
+  file.Commit();
+  EXPECT_EQ(ReadFileBytes(dir_ / "out.wav"), "RIFFsize");
+}
+
 }  // namespace
 }  // namespace pelorund

@@ -13,6 +13,7 @@
 #include "PlaybackTestSupport.h"
 #include "WavTestSupport.h"
 #include "common/FileUtils.h"
+#include "common/TextCodec.h"
 #include "playback/smf_play.h"
 
 namespace {
@@ -75,6 +76,22 @@ TEST_F(Render, FailuresLeaveAnExistingFileAlone) {
   EXPECT_THROW(RenderSmfToWav(Bytes(song), dir_ / "no-such-dir" / "x.wav"), ESmfPlayer);
   EXPECT_EQ("older", pelorund::ReadFileBytes(wavFile).value_or(""));
   EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));  // no temporary left
+}
+
+TEST_F(Render, ASongBeyondTheLimitIsRefusedWithItsLengthBeforeAnythingIsWritten) {
+  // The slowest tempo a file holds (3 beats a minute, as the player counts whole beats) and a
+  // note 400 beats in: a 60-byte file that would render more than two hours of sound.
+  const std::string slow = Smf(0, 48, {B("\x00\xFF\x51\x03\xFF\xFF\xFF"
+                                         "\x00\x90\x3C\x64"
+                                         "\x81\x96\x00\x80\x3C\x00")});
+  const fs::path wavFile = dir_ / "slow.wav";
+  try {
+    RenderSmfToWav(Bytes(slow), wavFile);
+    ADD_FAILURE() << "rendered";
+  } catch (const ESmfPlayer& error) {
+    EXPECT_EQ(pelorund::Utf8ToCp932("曲が長すぎます。").value() + " (2:13:20 > 1:00:00)", error.what());
+  }
+  EXPECT_EQ(0, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
 }
 
 }  // namespace
