@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <span>
+#include <unordered_map>
 
 #include "common/Cp932.h"
 #include "common/FileUtils.h"
@@ -85,6 +86,9 @@ bool TCompiler::CheckLimits(TFuncResult& result) {
   } else if (Smf.Count() > MaxEvents) {
     result.Ok = false;
     result.Message = kMsgTooManyEvents;
+  } else if (Smf.SizeBound() > MaxSmfBytes) {
+    result.Ok = false;
+    result.Message = kMsgSmfTooLarge;
   }
   return result.Ok;
 }
@@ -98,6 +102,13 @@ void TCompiler::Run(TFuncResult& result) {
   Log.push_back("[Pelorund] " + Now());
 
   int64_t commands = 0;
+  // Warnings past the first few of a kind (command word and message) are only counted.
+  std::unordered_map<std::string, int64_t> warningsOfKind;
+  int64_t omittedWarnings = 0;
+  auto logOmitted = [&] {
+    if (omittedWarnings > 0)
+      Log.push_back(std::string(kLogOmittedBefore) + std::to_string(omittedWarnings) + std::string(kLogOmittedAfter));
+  };
   for (std::string word = Scanner.NextCommand(); !word.empty(); word = Scanner.NextCommand()) {
     commandStart_ = Scanner.Cursor - word.size();
     if ((commands & kCancelPollMask) == 0 && Cancel != nullptr && Cancel->load(std::memory_order_relaxed)) {
@@ -106,7 +117,8 @@ void TCompiler::Run(TFuncResult& result) {
       result.Message = kMsgCancelled;
       return;
     }
-    if (++commands > MaxCommands) {
+    // Blanks and comments cost reading but are no commands: both are bounded, with one message.
+    if (++commands > MaxCommands || Scanner.BytesRead() > MaxBytesRead) {
       result.Ok = false;
       result.Message = kMsgTooManyCommands;
     } else {
@@ -115,17 +127,24 @@ void TCompiler::Run(TFuncResult& result) {
     }
     if (!result.Ok) {
       if (SourceMap != nullptr) SourceMap->Error = TSourceRange{commandStart_, Scanner.Cursor};
+      logOmitted();
       LogLine(kLogError, word, result);
       return;
     }
     if (result.Warning) {
-      if (SourceMap != nullptr) SourceMap->Warnings.push_back({commandStart_, Scanner.Cursor});
-      LogLine(kLogWarning, word, result);
       result.Warning = false;
       anyWarning = true;
+      const std::string kind = LookupWord(word) + '\0' + result.Message.substr(0, result.Message.find("  "));
+      if (++warningsOfKind[kind] > MaxWarningsPerKind) {
+        ++omittedWarnings;
+        continue;
+      }
+      if (SourceMap != nullptr) SourceMap->Warnings.push_back({commandStart_, Scanner.Cursor});
+      LogLine(kLogWarning, word, result);
     }
   }
 
+  logOmitted();
   FinishTracks();
   SmfImage = Smf.SaveToBytes();
   if (SourceMap != nullptr) SourceMap->Resolve(Smf);
@@ -136,12 +155,19 @@ void TCompiler::Run(TFuncResult& result) {
 
 void TCompiler::Compile(const std::filesystem::path& smfFile, TFuncResult& result,
                         const std::filesystem::path& logFile) {
+  // Two outputs that are one file, or one that cannot be written, stop the compile before it runs.
+  pelorund::TFileRoles roles;
+  roles.Output(smfFile, "MIDI file");
+  if (!logFile.empty()) roles.Output(logFile, "log");
+  roles.Check();
+
   Run(result);
-  if (!SmfImage.empty()) {
-    pelorund::WriteFileAtomic(smfFile, std::string_view(reinterpret_cast<const char*>(SmfImage.data()),
-                                                        SmfImage.size()));
-  }
-  if (!logFile.empty()) pelorund::WriteFileAtomic(logFile, LogText());
+  std::vector<pelorund::TFileWrite> files;
+  if (!SmfImage.empty())
+    files.push_back({smfFile, std::string_view(reinterpret_cast<const char*>(SmfImage.data()), SmfImage.size())});
+  const std::string log = logFile.empty() ? std::string() : LogText();
+  if (!logFile.empty()) files.push_back({logFile, log});
+  pelorund::WriteFilesTogether(files);  // both or neither
 }
 
 std::string TCompiler::LogText() const {

@@ -41,9 +41,10 @@ class TCompiler : public TFuncList {
   /// holds no event). `result.Ok` keeps the caller's value when no command runs.
   void Run(TFuncResult& result);
 
-  /// Run, then write the SMF (only after a successful compile with events; atomically) and, when
-  /// `logFile` is not empty, the log. Throws std::runtime_error when a file cannot be written;
-  /// when the SMF fails, the log is not written either.
+  /// Run, then write the SMF (only after a successful compile with events) and, when `logFile` is
+  /// not empty, the log: both or neither, each replaced atomically. Throws std::runtime_error,
+  /// before compiling, when the two are one file or either cannot be written, and after it when
+  /// writing fails (nothing replaced then).
   void Compile(const std::filesystem::path& smfFile, TFuncResult& result,
                const std::filesystem::path& logFile = {});
 
@@ -86,6 +87,9 @@ class TCompiler : public TFuncList {
   int64_t MaxTick = SmfU::kMaxDeltaTime;  // what a delta time of the file can hold
   size_t MaxEvents = 4'000'000;
   int64_t MaxCommands = 50'000'000;
+  uint64_t MaxBytesRead = 1'000'000'000;  // source bytes read, each pass of a loop again
+  uint64_t MaxSmfBytes = 100'000'000;     // the file, well below the 4 GiB a track's length holds
+  int64_t MaxWarningsPerKind = 100;       // log lines for one command word and message
   int MaxTableTicks = 1'000'000;  // the longest LFO period and envelope table
 
   /// When set, Run records where every note came from (nothing is recorded, and nothing costs, without).

@@ -71,6 +71,8 @@ TScanner::TScanner() {
 void TScanner::SetText(std::string_view text) {
   text_ = std::string(text.substr(0, text.find('\0')));
   Cursor = 0;
+  bytesRead_ = 0;
+  segmentStart_ = 0;
   // Rows begin after each LF that stands as a character of its own (not as a trail byte).
   lineStarts_.assign(1, 0);
   for (size_t i = 0; i < text_.size(); i += CharLength(i))
@@ -78,6 +80,12 @@ void TScanner::SetText(std::string_view text) {
   cachedRow_ = 0;
   cachedPosition_ = 0;
   cachedColumn_ = 0;
+}
+
+void TScanner::JumpTo(size_t position) {
+  bytesRead_ = BytesRead();
+  Cursor = std::min(position, text_.size());
+  segmentStart_ = Cursor;
 }
 
 void TScanner::GetPosition(int& column, int& row) const { GetPositionAt(Cursor, column, row); }

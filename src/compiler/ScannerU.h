@@ -20,8 +20,14 @@ class TScanner {
   /// The 40 interval names (case-sensitive) with their semitones; used by ReadChordSpec.
   TStrToIntList IntervalNames;
 
-  /// Index of the next unread byte. Loops and macros assign it to jump; it never passes Size().
+  /// Index of the next unread byte; it never passes Size(). Loops and macros move it with JumpTo.
   size_t Cursor = 0;
+
+  /// Moves Cursor to `position`, counting what was read since the last jump.
+  void JumpTo(size_t position);
+  /// The bytes read so far, blanks and comments included, every pass of a loop again: the work
+  /// of the compile, which any source's size and loop counts bound.
+  [[nodiscard]] uint64_t BytesRead() const { return bytesRead_ + (Cursor > segmentStart_ ? Cursor - segmentStart_ : 0); }
 
   /// The text becomes the source (cut at its first NUL byte); Cursor goes to its start.
   void SetText(std::string_view text);
@@ -90,6 +96,9 @@ class TScanner {
   std::string ReadDigits();
 
   std::string text_;
+  // Reading only moves forward between jumps, so the bytes read are the lengths of those runs.
+  uint64_t bytesRead_ = 0;
+  size_t segmentStart_ = 0;
   std::vector<size_t> lineStarts_{0};  // byte offset where each row begins
   // Where the last position count ended, so counting along a row is linear overall.
   mutable size_t cachedRow_ = 0;

@@ -24,7 +24,9 @@ void TCompiler::DoLoopOpen(const std::string&, TFuncResult& result) {
 }
 
 void TCompiler::DoLoopBreak(const std::string&, TFuncResult& result) {
-  result.Ok = Loops.Break(Scanner.Cursor);
+  size_t position = Scanner.Cursor;
+  result.Ok = Loops.Break(position);
+  Scanner.JumpTo(position);
   if (!result.Ok) result.Message = Loops.Message;
 }
 
@@ -32,7 +34,9 @@ void TCompiler::DoLoopClose(const std::string&, TFuncResult& result) {
   int count = 0;
   // The count is read and checked at every arrival, but only the first arrival uses it.
   if (!ReadClamped(2, std::numeric_limits<int32_t>::max(), count, result)) return;
-  result.Ok = Loops.Close(Scanner.Cursor, count);
+  size_t position = Scanner.Cursor;
+  result.Ok = Loops.Close(position, count);
+  Scanner.JumpTo(position);
   if (!result.Ok) result.Message = Loops.Message;
 }
 
@@ -49,12 +53,16 @@ void TCompiler::DoMacro(const std::string&, TFuncResult& result) {
     Scanner.SkipToSemicolon();
     return;
   }
-  result.Ok = Macros.Jump(Scanner.Cursor, name);
+  size_t position = Scanner.Cursor;
+  result.Ok = Macros.Jump(position, name);
+  Scanner.JumpTo(position);
   if (!result.Ok) result.Message = Macros.Message;
 }
 
 void TCompiler::DoMacroReturn(const std::string&, TFuncResult& result) {
-  result.Ok = Macros.JumpBack(Scanner.Cursor);
+  size_t position = Scanner.Cursor;
+  result.Ok = Macros.JumpBack(position);
+  Scanner.JumpTo(position);
   if (!result.Ok) result.Message = Macros.Message;
 }
 

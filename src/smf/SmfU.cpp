@@ -159,7 +159,8 @@ TSmf::TSmf(TSmf&& other) noexcept
       NoteState(other.NoteState),
       arena_(std::exchange(other.arena_, std::make_unique<std::pmr::monotonic_buffer_resource>())),
       events_(std::move(other.events_)),
-      owners_(std::move(other.owners_)) {
+      owners_(std::move(other.owners_)),
+      sizeBound_(std::exchange(other.sizeBound_, 0)) {
   other.events_.clear();
   other.owners_.clear();
 }
@@ -173,6 +174,7 @@ TSmf& TSmf::operator=(TSmf&& other) noexcept {
     arena_ = std::exchange(other.arena_, std::make_unique<std::pmr::monotonic_buffer_resource>());
     events_ = std::move(other.events_);
     owners_ = std::move(other.owners_);
+    sizeBound_ = std::exchange(other.sizeBound_, 0);
     other.events_.clear();
     other.owners_.clear();
   }
@@ -210,6 +212,8 @@ TSmfEvent* TSmf::Append(Args&&... args) {
   events_.back() = event;
   if constexpr (kOwnsMemory) owners_.back() = event;
   EndTick = std::max(EndTick, event->Tick);
+  // A delta time, a status and meta type, a length: at most 10 bytes besides the data.
+  sizeBound_ += 10;
   return event;
 }
 
@@ -238,10 +242,12 @@ TSmfEvent* TSmf::AddTempo(int64_t tick, int bpm) {
 }
 
 TSmfEvent* TSmf::AddSysEx(int64_t tick, std::vector<uint8_t> body) {
+  sizeBound_ += body.size() + 1;
   return Append<TSmfSysEx>(tick, std::move(body));
 }
 
 TSmfEvent* TSmf::AddMeta(int64_t tick, uint8_t metaType, std::string_view text) {
+  sizeBound_ += text.size();
   return Append<TSmfMeta>(tick, metaType, text);
 }
 
@@ -254,6 +260,7 @@ TSmfEvent* TSmf::AddDirect(int64_t tick, std::vector<uint8_t> bytes) {
 void TSmf::Clear() {
   DestroyEvents();
   arena_->release();
+  sizeBound_ = 0;
   EndTick = 0;
   NoteState = {};
 }

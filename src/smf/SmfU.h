@@ -141,6 +141,8 @@ class TSmf {
   [[nodiscard]] size_t Count() const { return events_.size(); }
   /// The event at `index` (0..Count()-1) in the list's current order.
   [[nodiscard]] const TSmfEvent& Event(size_t index) const { return *events_[index]; }
+  /// At least the number of bytes the file would hold, counted as events are added.
+  [[nodiscard]] uint64_t SizeBound() const { return sizeBound_ + 22; }  // and the two chunk headers
   /// Frees every event and resets EndTick and NoteState; TimeBase stays.
   void Clear();
 
@@ -168,6 +170,7 @@ class TSmf {
   std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
   std::vector<TSmfEvent*> events_;
   std::vector<TSmfEvent*> owners_;  // the events that hold memory of their own (system exclusive, meta)
+  uint64_t sizeBound_ = 0;
 };
 
 }  // namespace SmfU

@@ -193,6 +193,53 @@ TEST(CompileDriver, RunawaySourcesStopWithAMessage) {
   }
 }
 
+TEST(CompileDriver, ReadingAndFileSizeAreBoundedLikeCommands) {
+  const std::string blanks(10'000, ' ');
+  const std::string mebibyte(1 << 20, 'x');
+  const struct {
+    const char* Name;
+    std::string Source;
+    const char* Message;
+  } cases[] = {
+      {"a loop over blanks", "[" + blanks + "]50000000", "コマンドの実行回数が多すぎます"},
+      {"a loop over a comment", "[{" + mebibyte + "}]1000000", "コマンドの実行回数が多すぎます"},
+      {"a count behind a comment", "[ [c]{" + mebibyte + "}2 ]1000000", "コマンドの実行回数が多すぎます"},
+      {"a macro over blanks", "$m=" + blanks + "; [$m]50000000", "コマンドの実行回数が多すぎます"},
+      {"a long text repeated", "[%TEXT \"" + mebibyte + "\"]100000", "SMFが大きすぎます(最大100000000バイト)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestCompile run(c.Source);
+    // Smaller budgets than the defaults, so the test stays short under the sanitizers too.
+    run.Compiler.MaxBytesRead = 50'000'000;
+    run.Compiler.MaxSmfBytes = 10'000'000;
+    run.Run();
+    EXPECT_FALSE(run.Result.Ok);
+    EXPECT_NE(std::string::npos, pelorund::Cp932ToUtf8(run.Result.Message).find(c.Message)) << pelorund::Cp932ToUtf8(run.Result.Message);
+    EXPECT_TRUE(run.Compiler.SmfImage.empty());
+  }
+  // Music far larger than real songs stays within the budgets.
+  TTestCompile big("[" + blanks + "c]2000 [%TEXT \"" + std::string(1000, 'x') + "\"]1000");
+  big.Run();
+  EXPECT_TRUE(big.Result.Ok) << pelorund::Cp932ToUtf8(big.Result.Message);
+}
+
+TEST(CompileLog, WarningsPastTheFirstHundredOfAKindAreCounted) {
+  // "]1" is raised to 2 with a warning at each of its 10,000 arrivals.
+  TTestCompile run("[[r]1]5000 n200,");
+  run.Run();
+  ASSERT_TRUE(run.Result.Ok);
+  EXPECT_TRUE(run.Result.Warning);
+  const Lines log = Utf8(run.Compiler.Log);
+  ASSERT_EQ(104u, log.size());
+  // The cursor stands where the loop jumped to, or behind the count at the last pass.
+  EXPECT_EQ("注意:[Y1,X2]: ｢]｣ : 値が書き換えられました.  1  ->  2", log[1]);
+  EXPECT_EQ("注意:[Y1,X5]: ｢]｣ : 値が書き換えられました.  1  ->  2", log[100]);
+  EXPECT_EQ("注意:[Y1,X16]: ｢n｣ : 値が書き換えられました.  200  ->  127", log[101]);
+  EXPECT_EQ("注意: ほかに同じ種類の注意が9900件ありました(省略).", log[102]);
+  EXPECT_EQ(0u, log[103].find("終了: "));
+}
+
 TEST(CompileDriver, EventAndCommandBudgets) {
   {
     TTestCompile run("c c c c");
