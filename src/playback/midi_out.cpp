@@ -44,6 +44,9 @@ class TSystemBackend : public TMidiBackend {
 
   bool SendShort(uint32_t message) override { return open_ && open_->SendShort(message); }
   bool SendLong(std::span<const uint8_t> sysex) override { return open_ && open_->SendLong(sysex); }
+  void Drain() override {
+    if (open_) open_->Drain();
+  }
 
  private:
   std::unique_ptr<TMidiBackend> open_;
@@ -102,6 +105,7 @@ bool TMidiOut::OpenPort(int device, int port) {
   std::unique_ptr<TMidiBackend> connection = factory_();
   if (!connection || !connection->Open(device)) return false;
   handle = std::move(connection);
+  silent_[static_cast<size_t>(port)] = false;
   return true;
 }
 
@@ -110,7 +114,7 @@ bool TMidiOut::ClosePort(int port) {
   auto& handle = handles_[static_cast<size_t>(port)];
   if (!handle) return true;
   // Stands in for the platform's reset: no note may hang on the device after closing.
-  for (int channel = 0; channel < 16; ++channel) AllNotesOff(channel, port);
+  if (!silent_[static_cast<size_t>(port)]) Silence(port);
   handle->Close();
   handle.reset();
   return true;
@@ -124,7 +128,9 @@ TMidiBackend* TMidiOut::PortBackend(int port) const {
 
 bool TMidiOut::SendShort(uint32_t message, int port) {
   TMidiBackend* handle = PortBackend(port);
-  return handle && handle->SendShort(message & 0xFFFFFF);
+  if (!handle) return false;
+  silent_[static_cast<size_t>(port)] = false;
+  return handle->SendShort(message & 0xFFFFFF);
 }
 
 bool TMidiOut::SendMessage(uint8_t status, uint8_t data1, uint8_t data2, int port) {
@@ -133,16 +139,31 @@ bool TMidiOut::SendMessage(uint8_t status, uint8_t data1, uint8_t data2, int por
 
 bool TMidiOut::SendLong(std::span<const uint8_t> data, int port) {
   TMidiBackend* handle = PortBackend(port);
-  return handle && handle->SendLong(data);
+  if (!handle) return false;
+  silent_[static_cast<size_t>(port)] = false;
+  return handle->SendLong(data);
 }
 
 bool TMidiOut::AllNotesOff(int channel, int port) {
   return SendMessage(static_cast<uint8_t>(0xB0 + (channel & 0x0F)), 0x7B, 0, port);
 }
 
+void TMidiOut::Silence(int port) {
+  TMidiBackend* handle = PortBackend(port);
+  if (!handle) return;
+  // The pedal first: notes it holds would outlast an all-notes-off.
+  for (int channel = 0; channel < 16; ++channel) {
+    const auto status = static_cast<uint8_t>(0xB0 + channel);
+    (void)handle->SendShort(status | 64u << 8);
+    (void)handle->SendShort(status | 120u << 8);
+    (void)handle->SendShort(status | 123u << 8);
+  }
+  handle->Drain();
+  silent_[static_cast<size_t>(port)] = true;
+}
+
 void TMidiOut::Reset() {
   for (int port = 0; port < kPortCount; ++port) {
-    if (!handles_[static_cast<size_t>(port)]) continue;
-    for (int channel = 0; channel < 16; ++channel) AllNotesOff(channel, port);
+    if (handles_[static_cast<size_t>(port)] && !silent_[static_cast<size_t>(port)]) Silence(port);
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@ class TMidiBackend {
   [[nodiscard]] virtual bool SendShort(uint32_t message) = 0;
   /// Sends a system-exclusive message (normally F0 ... F7).
   [[nodiscard]] virtual bool SendLong(std::span<const uint8_t> sysex) = 0;
+  /// Returns once the messages sent so far have reached the device, so closing loses none.
+  virtual void Drain() {}
 };
 
 /// Makes one unopened connection; each open port of a TMidiOut holds its own.
@@ -60,7 +63,7 @@ class TMidiOut {
 
   /// Opens the device on the port; true when it is open. An open port stays on its first device.
   bool OpenPort(int device, int port);
-  /// Silences and closes the port; always true.
+  /// Silences the port unless it is silent already, then closes it; always true.
   bool ClosePort(int port);
   /// OpenPort on CurrentPort.
   bool Open(int device) { return OpenPort(device, CurrentPort); }
@@ -77,7 +80,9 @@ class TMidiOut {
   bool SendLong(std::span<const uint8_t> data, int port);
   /// Controller 123 (all notes off) on the channel (0-15).
   bool AllNotesOff(int channel, int port);
-  /// All notes off on channels 0 to 15 of every open port.
+  /// Silences every open port that sent anything since it was last silenced: on channels 0 to 15
+  /// the sustain pedal is released (controller 64 = 0), then all sound (120) and all notes (123)
+  /// are turned off, and the call returns once the device has received them.
   void Reset();
 
   /// The connection behind an open port, nullptr when the port is closed.
@@ -90,6 +95,11 @@ class TMidiOut {
   [[nodiscard]] static bool ValidPort(int port) { return port >= 0 && port < kPortCount; }
   std::vector<std::string> DeviceNames();
 
+  void Silence(int port);
+
   TMidiBackendFactory factory_;
   std::array<std::unique_ptr<TMidiBackend>, kPortCount> handles_;
+  // Whether nothing was sent since the port was last silenced (a port opens as not silent: the
+  // device's state is unknown).
+  std::array<std::atomic<bool>, kPortCount> silent_{};
 };

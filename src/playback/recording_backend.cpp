@@ -15,6 +15,22 @@ void TMidiRecording::NoteOpen(int device) {
   opened_.push_back(device);
 }
 
+void TMidiRecording::NoteDrain() {
+  const std::lock_guard lock(mutex_);
+  delivered_ = messages_.size();
+}
+
+void TMidiRecording::NoteClose() {
+  const std::lock_guard lock(mutex_);
+  lostAtClose_ += messages_.size() - delivered_;
+  delivered_ = messages_.size();
+}
+
+size_t TMidiRecording::LostAtClose() const {
+  const std::lock_guard lock(mutex_);
+  return lostAtClose_;
+}
+
 std::vector<TRecordedMessage> TMidiRecording::Messages() const {
   const std::lock_guard lock(mutex_);
   return messages_;
@@ -29,6 +45,8 @@ void TMidiRecording::Clear() {
   const std::lock_guard lock(mutex_);
   messages_.clear();
   opened_.clear();
+  delivered_ = 0;
+  lostAtClose_ = 0;
 }
 
 TRecordingBackend::TRecordingBackend(std::shared_ptr<TMidiRecording> recording)
@@ -45,7 +63,14 @@ bool TRecordingBackend::Open(int device) {
   return true;
 }
 
-void TRecordingBackend::Close() { open_ = false; }
+void TRecordingBackend::Close() {
+  if (open_) recording_->NoteClose();
+  open_ = false;
+}
+
+void TRecordingBackend::Drain() {
+  if (open_) recording_->NoteDrain();
+}
 
 bool TRecordingBackend::SendShort(uint32_t message) {
   if (!open_) return false;

@@ -34,6 +34,12 @@ class TMidiRecording {
 
   void Add(TRecordedMessage message);
   void NoteOpen(int device);
+  /// A connection waited for delivery: every message so far reached the device.
+  void NoteDrain();
+  /// A connection closed: messages sent after the last NoteDrain count as lost.
+  void NoteClose();
+  /// Messages lost by closing before they were delivered, over all connections so far.
+  [[nodiscard]] size_t LostAtClose() const;
   /// A copy of the messages so far.
   [[nodiscard]] std::vector<TRecordedMessage> Messages() const;
   /// The device ids Open was given so far, in order.
@@ -44,6 +50,8 @@ class TMidiRecording {
   mutable std::mutex mutex_;
   std::vector<TRecordedMessage> messages_;
   std::vector<int> opened_;
+  size_t delivered_ = 0;
+  size_t lostAtClose_ = 0;
 };
 
 /// A back end that sends nowhere and keeps every message with its time stamp.
@@ -55,6 +63,7 @@ class TRecordingBackend : public TMidiBackend {
   void Close() override;
   [[nodiscard]] bool SendShort(uint32_t message) override;
   [[nodiscard]] bool SendLong(std::span<const uint8_t> sysex) override;
+  void Drain() override;
 
  private:
   std::shared_ptr<TMidiRecording> recording_;

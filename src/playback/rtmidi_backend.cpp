@@ -4,9 +4,13 @@
 
 #include <RtMidi.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "common/TextCodec.h"
 
@@ -91,6 +95,25 @@ void RecordError(RtMidiError::Type type, const std::string&, void* userData) {
     *static_cast<bool*>(userData) = true;
 }
 
+/// How long the API may hold messages before the device has them: for JACK, which passes them
+/// on in its process cycle, three periods of the running server; nothing for the others, which
+/// deliver at once.
+std::chrono::milliseconds DeliveryTime(RtMidi::Api api) {
+#if defined(__UNIX_JACK__) && defined(PELORUND_HAVE_JACK)
+  if (api == RtMidi::UNIX_JACK) {
+    SilenceLibraries();
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("pelorund-probe", JackNoStartServer, &status);
+    if (!client) return std::chrono::milliseconds(100);
+    const double period = static_cast<double>(jack_get_buffer_size(client)) / std::max(1u, jack_get_sample_rate(client));
+    jack_client_close(client);
+    return std::chrono::milliseconds(static_cast<int>(std::ceil(3000 * period)) + 10);
+  }
+#endif
+  (void)api;
+  return std::chrono::milliseconds(0);
+}
+
 struct TPort {
   RtMidi::Api Api;
   unsigned Index;
@@ -129,6 +152,8 @@ std::vector<TPort> ListPorts() {
 struct TRtMidiBackend::TImpl {
   bool Failed = false;  // set by RtMidi's error callback
   std::unique_ptr<RtMidiOut> Out;
+  std::chrono::milliseconds DeliveryTime{0};
+  bool SentSinceDrain = false;
 };
 
 TRtMidiBackend::TRtMidiBackend() : impl_(std::make_unique<TImpl>()) {}
@@ -166,6 +191,7 @@ bool TRtMidiBackend::Open(int device) {
     impl_->Out.reset();
     return false;
   }
+  impl_->DeliveryTime = DeliveryTime(port.Api);
   return true;
 }
 
@@ -181,6 +207,7 @@ bool TRtMidiBackend::SendShort(uint32_t message) {
                                   static_cast<unsigned char>(message >> 8),
                                   static_cast<unsigned char>(message >> 16)};
   impl_->Failed = false;
+  impl_->SentSinceDrain = true;
   try {
     impl_->Out->sendMessage(bytes, static_cast<size_t>(ShortMessageLength(bytes[0])));
   } catch (const RtMidiError&) {
@@ -192,10 +219,17 @@ bool TRtMidiBackend::SendShort(uint32_t message) {
 bool TRtMidiBackend::SendLong(std::span<const uint8_t> sysex) {
   if (!impl_->Out || sysex.empty()) return false;
   impl_->Failed = false;
+  impl_->SentSinceDrain = true;
   try {
     impl_->Out->sendMessage(sysex.data(), sysex.size());
   } catch (const RtMidiError&) {
     return false;
   }
   return !impl_->Failed;
+}
+
+void TRtMidiBackend::Drain() {
+  if (!impl_->Out || !impl_->SentSinceDrain) return;
+  std::this_thread::sleep_for(impl_->DeliveryTime);
+  impl_->SentSinceDrain = false;
 }

@@ -25,6 +25,8 @@ class TRtMidiBackend : public TMidiBackend {
   void Close() override;
   [[nodiscard]] bool SendShort(uint32_t message) override;
   [[nodiscard]] bool SendLong(std::span<const uint8_t> sysex) override;
+  /// JACK hands the messages on in its next process cycles: this waits for them.
+  void Drain() override;
 
  private:
   struct TImpl;

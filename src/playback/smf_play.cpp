@@ -189,6 +189,15 @@ void TMidiThread::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
+void TMidiThread::RequestStop() {
+  {
+    const std::lock_guard lock(sleepMutex_);
+    cancelled_ = true;
+  }
+  stop_.request_stop();
+  sleep_.notify_all();
+}
+
 void TMidiThread::Execute(std::stop_token stop) {
   try {
     while (!stop.stop_requested()) {
@@ -197,9 +206,20 @@ void TMidiThread::Execute(std::stop_token stop) {
       std::unique_lock lock(sleepMutex_);
       sleep_.wait_for(lock, stop, std::chrono::duration<double, std::milli>(MsToNextStep()), [] { return false; });
     }
+    if (!ended_) return;
+    // The last notes ring out; then no pedal or note may be left holding on the device. A stop
+    // from outside cuts the wait short and silences the port itself.
+    std::unique_lock lock(sleepMutex_);
+    if (sleep_.wait_for(lock, std::chrono::milliseconds(kReleaseMs), [this] { return cancelled_; })) return;
+    lock.unlock();
+    Player.MidiOut.Reset();
   } catch (...) {
-    // A failing step ends the playback; nothing is left claiming to play.
+    // A failing step ends the playback; nothing is left claiming to play, and nothing sounding.
     Player.Playing = false;
+    try {
+      Player.MidiOut.Reset();
+    } catch (...) {
+    }
   }
 }
 
@@ -263,5 +283,6 @@ void TMidiThread::ApplyTempo(int bpm) {
 
 void TMidiThread::EndOfSong() {
   Player.Playing = false;
-  RequestStop();
+  ended_ = true;
+  stop_.request_stop();
 }

@@ -81,19 +81,21 @@ class TMidiThread {
   /// asked to end.
   void Start();
   /// Reads the clock, sets the player's Position and sends every event due by now; at the last
-  /// event clears the player's Playing and asks the thread to end.
+  /// event clears the player's Playing and asks the thread to end. A started thread then lets the
+  /// last notes ring for kReleaseMs and silences the port (see TMidiOut::Reset) before it ends.
   void Step();
   /// Milliseconds until the next event is due, never more than a Period: how long the thread
   /// sleeps after a step.
   [[nodiscard]] double MsToNextStep();
-  /// Asks the thread to end after its current step.
-  void RequestStop() { stop_.request_stop(); }
+  /// Asks the thread to end after its current step, without silencing the port.
+  void RequestStop();
   /// Waits until the thread has ended (at once when it never started).
   void Join();
   /// Whether the thread was asked to end (by RequestStop or at the end of the song).
   [[nodiscard]] bool StopRequested() const { return stop_.stop_requested(); }
 
   static constexpr int kLatenessLimitMs = 300;  // events this late are dropped
+  static constexpr int kReleaseMs = 1000;       // how long the last notes ring before the port is silenced
 
   TSmfPlayer& Player;
   smf_unit::TSmfSong& Song;
@@ -117,6 +119,8 @@ class TMidiThread {
   [[nodiscard]] double Now() const;
 
   std::stop_source stop_;
+  bool ended_ = false;      // the song reached its end (not a stop from outside)
+  bool cancelled_ = false;  // RequestStop was called; guarded by sleepMutex_
   std::mutex sleepMutex_;
   std::condition_variable_any sleep_;
   std::jthread thread_;

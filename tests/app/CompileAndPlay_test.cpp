@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <array>
 
 #include "AppTestSupport.h"
 #include "app/frmWarningU.h"
@@ -40,11 +41,17 @@ std::pair<int, int> Caret(const TfrmMmlcplEditor& w) {
 }
 
 // The all-notes-off of channels 0 to 15, as the last messages of a stop.
-bool EndsWithAllNotesOff(const std::vector<TRecordedMessage>& messages) {
-  if (messages.size() < 16) return false;
+/// Whether the messages end with the port's silence: on every channel pedal off, all sound off
+/// and all notes off.
+bool EndsWithSilence(const std::vector<TRecordedMessage>& messages) {
+  if (messages.size() < 48) return false;
   for (size_t channel = 0; channel < 16; ++channel) {
-    const std::vector<uint8_t>& bytes = messages[messages.size() - 16 + channel].Bytes;
-    if (bytes != std::vector<uint8_t>{static_cast<uint8_t>(0xB0 + channel), 0x7B, 0x00}) return false;
+    const auto status = static_cast<uint8_t>(0xB0 + channel);
+    for (size_t i = 0; i < 3; ++i) {
+      const uint8_t controller = std::array<uint8_t, 3>{0x40, 0x78, 0x7B}[i];
+      if (messages[messages.size() - 48 + 3 * channel + i].Bytes != std::vector<uint8_t>{status, controller, 0x00})
+        return false;
+    }
   }
   return true;
 }
@@ -87,7 +94,7 @@ TEST_F(CompileTest, CompilesOffTheWindowThenPlaysAndStops) {
   EXPECT_FALSE(w.Controller().Player()->Playing);
   EXPECT_EQ(Child<QSlider>(w, "PositionBar")->value(), 0);
   const std::vector<TRecordedMessage> afterStop = Recording->Messages();
-  EXPECT_TRUE(EndsWithAllNotesOff(afterStop));
+  EXPECT_TRUE(EndsWithSilence(afterStop));
   QTest::qWait(400);  // a timer step later still nothing has followed the silence
   EXPECT_EQ(Recording->Messages().size(), afterStop.size());
   EXPECT_EQ(Child<QSlider>(w, "PositionBar")->value(), 0);
@@ -102,9 +109,9 @@ TEST_F(CompileTest, SecondCompileStopsTheFirstSong) {
   Recording->Clear();
   Compile(w);
   const std::vector<TRecordedMessage> messages = Recording->Messages();
-  ASSERT_GE(messages.size(), 16u);
+  ASSERT_GE(messages.size(), 48u);
   // The first song was silenced before anything of the second was sent.
-  EXPECT_TRUE(EndsWithAllNotesOff({messages.begin(), messages.begin() + 16}));
+  EXPECT_TRUE(EndsWithSilence({messages.begin(), messages.begin() + 48}));
   EXPECT_TRUE(w.Controller().Playing());
 }
 

@@ -70,18 +70,32 @@ TEST_F(MidiOut, SendsReachOnlyOpenPortsInRange) {
             Lines(recording_->Messages()));
 }
 
-TEST_F(MidiOut, ResetSilencesEveryChannelOfOpenPortsOnly) {
+TEST_F(MidiOut, ResetReleasesThePedalAndSilencesEveryChannelThenWaitsForDelivery) {
   ASSERT_TRUE(out_.OpenPort(-1, 2));
   out_.Reset();
   std::vector<std::string> expected;
   for (const char* status :
-       {"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "BA", "BB", "BC", "BD", "BE", "BF"})
-    expected.push_back(std::string(status) + " 7B 00");
+       {"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "BA", "BB", "BC", "BD", "BE", "BF"}) {
+    for (const char* controller : {" 40 00", " 78 00", " 7B 00"}) expected.push_back(status + std::string(controller));
+  }
   EXPECT_EQ(expected, Lines(recording_->Messages()));
-  // Closing silences the port too, as the platform's reset before a close did.
-  recording_->Clear();
+  // A silent port stays silent: neither a second reset nor closing sends anything more.
+  out_.Reset();
   EXPECT_TRUE(out_.ClosePort(2));
   EXPECT_EQ(expected, Lines(recording_->Messages()));
+  EXPECT_EQ(0u, recording_->LostAtClose());
+
+  // Closing after a note silences the port first, and every message is delivered before it closes.
+  recording_->Clear();
+  ASSERT_TRUE(out_.OpenPort(-1, 2));
+  out_.Reset();
+  recording_->Clear();
+  EXPECT_TRUE(out_.SendMessage(0x90, 60, 100, 2));
+  EXPECT_TRUE(out_.ClosePort(2));
+  const std::vector<std::string> closing = Lines(recording_->Messages());
+  ASSERT_EQ(1u + expected.size(), closing.size());
+  EXPECT_EQ(expected, std::vector<std::string>(closing.begin() + 1, closing.end()));
+  EXPECT_EQ(0u, recording_->LostAtClose());
   recording_->Clear();
   out_.Reset();
   EXPECT_TRUE(recording_->Messages().empty());

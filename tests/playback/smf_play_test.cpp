@@ -259,18 +259,44 @@ class RunningPlayer : public ::testing::Test {
   TSmfPlayer player_{RecordingFactory(recording_), [this] { return clock_.fetch_add(1) + 1; }};
 };
 
-TEST_F(RunningPlayer, StopSendsNothingAfterItsAllNotesOff) {
+/// Whether the messages end with the port's silence: on every channel pedal off, all sound off
+/// and all notes off.
+void ExpectSilenceAtTheEnd(const std::vector<std::string>& messages) {
+  ASSERT_GE(messages.size(), 48u);
+  for (int channel = 0; channel < 16; ++channel) {
+    SCOPED_TRACE(channel);
+    const auto status = static_cast<uint8_t>(0xB0 + channel);
+    const size_t at = messages.size() - 48 + 3 * static_cast<size_t>(channel);
+    EXPECT_EQ(Hex({status, 0x40, 0x00}), messages[at]);
+    EXPECT_EQ(Hex({status, 0x78, 0x00}), messages[at + 1]);
+    EXPECT_EQ(Hex({status, 0x7B, 0x00}), messages[at + 2]);
+  }
+}
+
+TEST_F(RunningPlayer, StopSilencesThePortAndSendsNothingAfter) {
   player_.Play();
   ASSERT_TRUE(WaitForMessages(50));
   player_.Stop();
   const std::vector<std::string> after = Lines(recording_->Messages());
-  ASSERT_GE(after.size(), 16u);
-  for (int channel = 0; channel < 16; ++channel) {
-    SCOPED_TRACE(channel);
-    EXPECT_EQ(Hex({static_cast<uint8_t>(0xB0 + channel), 0x7B, 0x00}), after[after.size() - 16 + channel]);
-  }
+  ExpectSilenceAtTheEnd(after);
   std::this_thread::sleep_for(milliseconds(30));
+  player_.MidiOut.Close();
   EXPECT_EQ(after.size(), recording_->Messages().size());
+  EXPECT_EQ(0u, recording_->LostAtClose());
+}
+
+TEST_F(RunningPlayer, TheEndOfTheSongReleasesAHeldPedalOnceTheLastNotesRang) {
+  // The pedal goes down and stays down: its notes would sound for ever.
+  player_.LoadFromStream(Bytes(Smf(0, 48, {At(0, B("\xB0\x40\x7F")) + At(0, Note(60)) + At(1, kEnd)})));
+  player_.Play();
+  for (int i = 0; i < 300 && player_.Playing; ++i) std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_FALSE(player_.Playing);
+  for (int i = 0; i < 300 && recording_->Messages().size() < 50; ++i) std::this_thread::sleep_for(milliseconds(10));
+  const std::vector<std::string> messages = Lines(recording_->Messages());
+  ExpectSilenceAtTheEnd(messages);
+  player_.Stop();
+  player_.MidiOut.Close();
+  EXPECT_EQ(messages.size(), recording_->Messages().size());
 }
 
 TEST_F(RunningPlayer, LoadingOrDestroyingWhilePlayingIsSafe) {
