@@ -105,6 +105,9 @@ void TCompiler::Run(TFuncResult& result) {
   // Warnings past the first few of a kind (command word and message) are only counted.
   std::unordered_map<std::string, int64_t> warningsOfKind;
   int64_t omittedWarnings = 0;
+  std::string lastWarningWord;
+  std::string lastWarningMessage;
+  int64_t* lastWarningCount = nullptr;
   auto logOmitted = [&] {
     if (omittedWarnings > 0)
       Log.push_back(std::string(kLogOmittedBefore) + std::to_string(omittedWarnings) + std::string(kLogOmittedAfter));
@@ -134,8 +137,14 @@ void TCompiler::Run(TFuncResult& result) {
     if (result.Warning) {
       result.Warning = false;
       anyWarning = true;
-      const std::string kind = LookupWord(word) + '\0' + result.Message.substr(0, result.Message.find("  "));
-      if (++warningsOfKind[kind] > MaxWarningsPerKind) {
+      // A runaway loop repeats one warning: the kind of the last one is kept at hand.
+      const std::string_view message = std::string_view(result.Message).substr(0, result.Message.find("  "));
+      if (word != lastWarningWord || message != lastWarningMessage) {
+        lastWarningWord = word;
+        lastWarningMessage = message;
+        lastWarningCount = &warningsOfKind[LookupWord(word) + '\0' + lastWarningMessage];
+      }
+      if (++*lastWarningCount > MaxWarningsPerKind) {
         ++omittedWarnings;
         continue;
       }
