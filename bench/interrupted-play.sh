@@ -24,6 +24,7 @@ cleanup() {
   [ -n "${DEBUG:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 
 jackd --no-realtime -n "$server" -d dummy -r 44100 -p 512 >"$work/jackd.log" 2>&1 &
 pids="$pids $!"
@@ -51,7 +52,7 @@ sounding=0
 for run in $(seq "$runs"); do
   jack_midi_dump -a monitor >"$work/dump.txt" 2>/dev/null &
   dump=$!
-  jack_rec -f "$work/run.wav" -d 6 benchfs:left benchfs:right >/dev/null 2>&1 &
+  jack_rec -f "$work/run.wav" -d 8 benchfs:left benchfs:right >/dev/null 2>&1 &
   rec=$!
   start=$(date +%s.%N)
   sleep 0.3
@@ -83,7 +84,9 @@ missing = len(channels) < 16
 with wave.open(wav) as w:
     rate, width = w.getframerate(), w.getsampwidth()
     at = stop - start + 1.0
-    w.setpos(min(w.getnframes(), int(at * rate)))
+    if w.getnframes() < (at + 0.5) * rate:
+        print("missing" if missing else "ok", "short", len(channels)); sys.exit()
+    w.setpos(int(at * rate))
     frames = w.readframes(int(0.5 * rate))
 assert width == 2, "jack_rec writes 16-bit samples"
 samples = array.array("h", frames)
@@ -91,8 +94,9 @@ rms = math.sqrt(sum((s / 32768.0) ** 2 for s in samples) / max(1, len(samples)))
 print(("missing" if missing else "ok"), ("sounding" if rms > 0.001 else "silent"), "%.5f" % rms, len(channels))
 EOF
 )
-  echo "run $run: $verdict"
+  echo "run $run: $verdict" | tee -a "$work/verdicts"
   case $verdict in missing*) missing=$((missing + 1)) ;; esac
   case $verdict in *" sounding "*) sounding=$((sounding + 1)) ;; esac
 done
-echo "runs: $runs  all-notes-off missing: $missing  sounding 1 s after the stop: $sounding"
+short=$(grep -c " short " "$work/verdicts" || true)
+echo "runs: $runs  all-notes-off missing: $missing  sounding 1 s after the stop: $sounding  recordings too short to judge: $short"

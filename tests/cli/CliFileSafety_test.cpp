@@ -108,7 +108,8 @@ TEST_F(CliFileSafety, PipesDevicesAndTheStandardOutputAreWrittenIntoNotReplaced)
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
   // The reader runs beside the compile; both open the pipe, so neither waits for ever.
-  const TRun run = Shell("cat " + Quote(fifo) + " > " + Quote(dir_ / "through.mid") + " & " +
+  // (The reader gives up after a while, should nothing ever open the pipe for writing.)
+  const TRun run = Shell("timeout 20 cat " + Quote(fifo) + " > " + Quote(dir_ / "through.mid") + " & " +
                          Quote(fs::path(BIN_DIR) / "pelorund-cli") + " compile " + Quote(song) + " -o " + Quote(fifo) +
                          "; wait");
   EXPECT_EQ(0, run.Status) << run.Out;

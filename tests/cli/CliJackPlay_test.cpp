@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,10 @@ class TChild {
   TChild& operator=(const TChild&) = delete;
 
   [[nodiscard]] bool Started() const { return pid_ > 0; }
+  /// Sends SIGINT, as Ctrl+C in a terminal does.
+  void Interrupt() const {
+    if (pid_ > 0) kill(pid_, SIGINT);
+  }
 
   /// Waits up to `seconds` for the program to end by itself; true when it has.
   bool Wait(double seconds) {
@@ -133,37 +138,50 @@ class CliJackPlay : public ::testing::Test {
     return false;
   }
 
+  /// Starts the JACK server and FluidSynth on it (client `kClient`); the reason when either fails.
+  std::string StartSynth() {
+    for (const char* tool : {"jackd", "jack_lsp", "jack_wait", "jack_rec", "fluidsynth"})
+      if (!OnPath(tool)) return std::string(tool) + " is missing; scripts/install-deps.sh installs it";
+    const fs::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!fs::is_regular_file(soundFont)) return "timgm6mb-soundfont is missing; scripts/install-deps.sh installs it";
+    jackd_ = std::make_unique<TChild>(
+        std::vector<std::string>{"jackd", "--no-realtime", "-n", server_, "-d", "dummy", "-r", "44100", "-p", "512"},
+        dir_ / "jackd.log");
+    if (!jackd_->Started() || Command("jack_wait -w -t 10") != 0)
+      return "the JACK server with the dummy driver does not start on this machine:\n" + Tail(dir_ / "jackd.log");
+    fluid_ = std::make_unique<TChild>(
+        std::vector<std::string>{"fluidsynth", "-a", "jack", "-m", "jack", "-g", "1.0", "-o",
+                                 std::string("audio.jack.id=") + kClient, "-o", std::string("midi.jack.id=") + kClient,
+                                 "-o", "synth.reverb.active=0", "-o", "synth.chorus.active=0", soundFont.string()},
+        dir_ / "fluidsynth.log", true);
+    if (!fluid_->Started() || !WaitForPort(std::string(kClient) + ":midi_00", 15) ||
+        !WaitForPort(std::string(kClient) + ":left", 5))
+      return "FluidSynth registers no JACK ports on this machine:\n" + Tail(dir_ / "fluidsynth.log");
+    return {};
+  }
+  /// Stops FluidSynth and the server (the recorder must have ended first).
+  void StopSynth() {
+    fluid_.reset();
+    jackd_.reset();
+  }
+
+  static constexpr const char* kClient = "pelofs";
   fs::path dir_;
   std::string server_;
+  std::unique_ptr<TChild> jackd_;
+  std::unique_ptr<TChild> fluid_;
 };
 
 TEST_F(CliJackPlay, FluidSynthRecordingSoundsWhileTheSongPlays) {
-  for (const char* tool : {"jackd", "jack_lsp", "jack_wait", "jack_rec", "fluidsynth"})
-    ASSERT_TRUE(OnPath(tool)) << tool << " is missing; scripts/install-deps.sh installs it";
-  const fs::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-  ASSERT_TRUE(fs::is_regular_file(soundFont))
-      << "timgm6mb-soundfont is missing; scripts/install-deps.sh installs it";
-
   // Eight quarter notes at 120 beats per minute: four seconds of sound.
   const fs::path song = dir_ / "scale.mml";
   pelorund::WriteFileAtomic(song, "o4 l4 c d e f g a b > c");
   const double songSeconds = 4.0;
-
-  TChild jackd({"jackd", "--no-realtime", "-n", server_, "-d", "dummy", "-r", "44100", "-p", "512"},
-               dir_ / "jackd.log");
-  ASSERT_TRUE(jackd.Started());
-  if (Command("jack_wait -w -t 10") != 0)
-    GTEST_SKIP() << "the JACK server with the dummy driver does not start on this machine:\n"
-                 << Tail(dir_ / "jackd.log");
-
-  const std::string client = "pelofs";
-  TChild fluid({"fluidsynth", "-a", "jack", "-m", "jack", "-g", "1.0", "-o", "audio.jack.id=" + client, "-o",
-                "midi.jack.id=" + client, "-o", "synth.reverb.active=0", "-o", "synth.chorus.active=0",
-                soundFont.string()},
-               dir_ / "fluidsynth.log", true);
-  ASSERT_TRUE(fluid.Started());
-  if (!WaitForPort(client + ":midi_00", 15) || !WaitForPort(client + ":left", 5))
-    GTEST_SKIP() << "FluidSynth registers no JACK ports on this machine:\n" << Tail(dir_ / "fluidsynth.log");
+  if (const std::string problem = StartSynth(); !problem.empty()) {
+    ASSERT_EQ(std::string::npos, problem.find("missing")) << problem;
+    GTEST_SKIP() << problem;
+  }
+  const std::string client = kClient;
 
   const fs::path wavFile = dir_ / "recording.wav";
   const double recordSeconds = songSeconds + 6;
@@ -181,8 +199,7 @@ TEST_F(CliJackPlay, FluidSynthRecordingSoundsWhileTheSongPlays) {
   const double playAt = std::chrono::duration<double>(playStart - recordStart).count();
   ASSERT_EQ(0, played) << Tail(dir_ / "play.log");
   ASSERT_TRUE(recorder.Wait(recordSeconds + 10)) << Tail(dir_ / "jack_rec.log");
-  fluid.Stop();
-  jackd.Stop();
+  StopSynth();
 
   const std::optional<wav_test::TWav> wav = wav_test::ReadWav(wavFile);
   ASSERT_TRUE(wav) << Tail(dir_ / "jack_rec.log");
@@ -200,6 +217,41 @@ TEST_F(CliJackPlay, FluidSynthRecordingSoundsWhileTheSongPlays) {
     SCOPED_TRACE("at " + std::to_string(t) + " s");
     EXPECT_GT(wav->Rms(t, t + 0.25), 0.01);
   }
+}
+
+TEST_F(CliJackPlay, CtrlCSilencesEvenNotesHeldByThePedal) {
+  // An organ with the sustain pedal down: all-notes-off alone leaves it sounding.
+  const fs::path song = dir_ / "organ.mml";
+  pelorund::WriteFileAtomic(song, "@19 H64,127 o4 l8 [c e g > c <]20");
+  if (const std::string problem = StartSynth(); !problem.empty()) {
+    ASSERT_EQ(std::string::npos, problem.find("missing")) << problem;
+    GTEST_SKIP() << problem;
+  }
+  const fs::path wavFile = dir_ / "recording.wav";
+  TChild recorder({"jack_rec", "-f", wavFile.string(), "-d", "6", std::string(kClient) + ":left",
+                   std::string(kClient) + ":right"},
+                  dir_ / "jack_rec.log");
+  ASSERT_TRUE(recorder.Started());
+  const auto recordStart = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // jack_rec connects its ports
+
+  TChild player({(fs::path(BIN_DIR) / "pelorund-cli").string(), "play", song.string(), "--device",
+                 std::string(kClient) + ":midi_00"},
+                dir_ / "play.log");
+  ASSERT_TRUE(player.Started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  const double stopAt = std::chrono::duration<double>(Clock::now() - recordStart).count();
+  player.Interrupt();
+  ASSERT_TRUE(player.Wait(5)) << Tail(dir_ / "play.log");
+  EXPECT_NE(std::string::npos, Tail(dir_ / "play.log").find("all notes off")) << Tail(dir_ / "play.log");
+  ASSERT_TRUE(recorder.Wait(20)) << Tail(dir_ / "jack_rec.log");
+  StopSynth();
+
+  const std::optional<wav_test::TWav> wav = wav_test::ReadWav(wavFile);
+  ASSERT_TRUE(wav) << Tail(dir_ / "jack_rec.log");
+  ASSERT_GT(wav->Seconds(), stopAt + 1.5);
+  EXPECT_GT(wav->Rms(stopAt - 1.0, stopAt - 0.2), 0.01) << "the organ did not sound before the stop";
+  EXPECT_LT(wav->Rms(stopAt + 1.0, stopAt + 1.5), 0.001) << "still sounding a second after the stop";
 }
 
 }  // namespace
