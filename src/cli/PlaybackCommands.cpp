@@ -213,8 +213,10 @@ int RunPlayCommand(const std::vector<std::string>& args) {
   }
   const std::string deviceName = Utf8(player.MidiOut.GetDeviceName(device));
   if (!player.MidiOut.Open(device)) {
+    // The built-in synthesizer says why it cannot start: no audio output, no SoundFont.
+    const std::string reason = player.MidiOut.LastError().empty() ? "" : " " + Utf8(player.MidiOut.LastError());
     std::fprintf(stderr, cli_texts::kPortUnavailable, Utf8(std::string(smf_play_texts::kPortUnavailable)).c_str(),
-                 device, deviceName.c_str());
+                 device, deviceName.c_str(), reason.c_str());
     return kExitUsage;
   }
   const int32_t length = player.GetLength();

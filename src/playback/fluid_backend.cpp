@@ -128,7 +128,7 @@ bool TFluidSynthBackend::Open(int device) {
   if (mode_ == TMode::Live) {
     impl->Driver = new_fluid_audio_driver(impl->Settings, impl->Synth);
     if (!impl->Driver) {
-      lastError_ = std::string(midi_out_texts::kSynthUnavailable);
+      lastError_ = std::string(midi_out_texts::kNoAudioOutput);
       if (!tFluidError.empty()) lastError_ += " (" + tFluidError + ")";
       return false;
     }

@@ -40,7 +40,7 @@ class TFluidSynthBackend : public TMidiBackend {
   /// Offline only: appends `frames` stereo frames (interleaved 16-bit) to `out`.
   bool Render(size_t frames, std::vector<int16_t>& out);
   /// Why the last Open failed (code page 932), empty when it did not.
-  [[nodiscard]] const std::string& LastError() const { return lastError_; }
+  [[nodiscard]] std::string LastError() const override { return lastError_; }
 
  private:
   struct TImpl;

@@ -32,7 +32,10 @@ class TSystemBackend : public TMidiBackend {
     }
     if (device > portCount) return false;
     auto synth = std::make_unique<TFluidSynthBackend>(TFluidSynthBackend::TMode::Live);
-    if (!synth->Open(0)) return false;
+    if (!synth->Open(0)) {
+      lastError_ = synth->LastError();
+      return false;
+    }
     open_ = std::move(synth);
     return true;
   }
@@ -40,7 +43,9 @@ class TSystemBackend : public TMidiBackend {
   void Close() override {
     if (open_) open_->Close();
     open_.reset();
+    lastError_.clear();
   }
+  [[nodiscard]] std::string LastError() const override { return lastError_; }
 
   bool SendShort(uint32_t message) override { return open_ && open_->SendShort(message); }
   bool SendLong(std::span<const uint8_t> sysex) override { return open_ && open_->SendLong(sysex); }
@@ -50,6 +55,7 @@ class TSystemBackend : public TMidiBackend {
 
  private:
   std::unique_ptr<TMidiBackend> open_;
+  std::string lastError_;
 };
 
 }  // namespace
@@ -102,8 +108,13 @@ bool TMidiOut::OpenPort(int device, int port) {
   if (device < 0) device = -1;
   auto& handle = handles_[static_cast<size_t>(port)];
   if (handle) return true;
+  lastError_.clear();
   std::unique_ptr<TMidiBackend> connection = factory_();
-  if (!connection || !connection->Open(device)) return false;
+  if (!connection) return false;
+  if (!connection->Open(device)) {
+    lastError_ = connection->LastError();
+    return false;
+  }
   handle = std::move(connection);
   silent_[static_cast<size_t>(port)] = false;
   return true;

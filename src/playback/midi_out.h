@@ -28,6 +28,9 @@ class TMidiBackend {
   [[nodiscard]] virtual bool SendLong(std::span<const uint8_t> sysex) = 0;
   /// Returns once the messages sent so far have reached the device, so closing loses none.
   virtual void Drain() {}
+  /// Why the last Open failed (code page 932); empty when it did not, or when there is no more to
+  /// say than that the device cannot be opened.
+  [[nodiscard]] virtual std::string LastError() const { return {}; }
 };
 
 /// Makes one unopened connection; each open port of a TMidiOut holds its own.
@@ -63,6 +66,8 @@ class TMidiOut {
 
   /// Opens the device on the port; true when it is open. An open port stays on its first device.
   bool OpenPort(int device, int port);
+  /// Why the last OpenPort failed, when the device said (code page 932; no audio output, no SoundFont).
+  [[nodiscard]] const std::string& LastError() const { return lastError_; }
   /// Silences the port unless it is silent already, then closes it; always true.
   bool ClosePort(int port);
   /// OpenPort on CurrentPort.
@@ -102,4 +107,5 @@ class TMidiOut {
   // Whether nothing was sent since the port was last silenced (a port opens as not silent: the
   // device's state is unknown).
   std::array<std::atomic<bool>, kPortCount> silent_{};
+  std::string lastError_;
 };

@@ -90,7 +90,11 @@ int32_t TSmfPlayer::GetLength() const {
 }
 
 void TSmfPlayer::Open() {
-  if (!MidiOut.Open(-1)) throw ESmfPlayer(std::string(smf_play_texts::kPortUnavailable));
+  if (!MidiOut.Open(-1)) {
+    // The built-in synthesizer says why: no audio output, no SoundFont.
+    const std::string& reason = MidiOut.LastError();
+    throw ESmfPlayer(std::string(smf_play_texts::kPortUnavailable) + (reason.empty() ? "" : " " + reason));
+  }
 }
 
 void TSmfPlayer::Play() {

@@ -154,9 +154,22 @@ TEST(FluidSynth, LiveOpenEndsInAResultWithOrWithoutAudioOutput) {
     EXPECT_TRUE(synth.SendShort(0x003C90));  // a silent note: velocity 0
     synth.Close();
   } else {
-    EXPECT_FALSE(synth.LastError().empty());
+    EXPECT_EQ(0u, synth.LastError().find(Cp932("音声出力を開けません。"))) << pelorund::Cp932ToUtf8(synth.LastError());
   }
   EXPECT_FALSE(synth.SendShort(0x003C90));
+}
+
+TEST(FluidSynth, APortOnASynthesizerThatCannotStartSaysWhy) {
+  TMidiOut out([] {
+    return std::make_unique<TFluidSynthBackend>(TFluidSynthBackend::TMode::Offline, "/nonexistent/none.sf2");
+  });
+  EXPECT_FALSE(out.Open(-1));
+  EXPECT_EQ(Cp932("サウンドフォントを読み込めません: /nonexistent/none.sf2"), out.LastError());
+
+  // The system's synthesizer device: on a machine without audio output it tells so.
+  TMidiOut system;
+  if (system.Open(system.GetDeviceCount() - 1)) GTEST_SKIP() << "this machine has an audio output";
+  EXPECT_EQ(0u, system.LastError().find(Cp932("音声出力を開けません。"))) << pelorund::Cp932ToUtf8(system.LastError());
 }
 
 }  // namespace
