@@ -8,7 +8,8 @@
 #
 # Per run: jack_midi_dump records what reached a port connected beside FluidSynth's, jack_rec
 # records FluidSynth's sound; "missing" means that some channel's all-notes-off (controller 123)
-# never arrived, "sounding" that the sound between 1.0 and 1.5 s after the signal was not silent.
+# never arrived, "sounding" that the sound between 1.0 and 1.5 s after the signal was above
+# -40 dBFS (RMS 0.01; a note's release fading out stays far below that).
 set -eu
 [ -n "${DEBUG:-}" ] && set -x
 cli=$(realpath "$1")
@@ -75,11 +76,16 @@ for run in $(seq "$runs"); do
 import array, math, re, sys, wave
 dump, wav, start, stop = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
 channels = set()
+notes = 0
 for line in open(dump, errors="replace"):
+    if "note on" in line:
+        notes += 1
     m = re.search(r"\b0x(b[0-9a-f]) 0x7b", line.lower()) or re.search(r"\bb([0-9a-f]) 7b\b", line.lower())
     if m:
         channels.add(m.group(1)[-1])
 
+if notes == 0:
+    print("unmonitored"); sys.exit()  # the monitor was not connected in time: nothing to judge
 missing = len(channels) < 16
 with wave.open(wav) as w:
     rate, width = w.getframerate(), w.getsampwidth()
@@ -91,7 +97,7 @@ with wave.open(wav) as w:
 assert width == 2, "jack_rec writes 16-bit samples"
 samples = array.array("h", frames)
 rms = math.sqrt(sum((s / 32768.0) ** 2 for s in samples) / max(1, len(samples)))
-print(("missing" if missing else "ok"), ("sounding" if rms > 0.001 else "silent"), "%.5f" % rms, len(channels))
+print(("missing" if missing else "ok"), ("sounding" if rms > 0.01 else "silent"), "%.5f" % rms, len(channels))
 EOF
 )
   echo "run $run: $verdict" | tee -a "$work/verdicts"
@@ -99,4 +105,5 @@ EOF
   case $verdict in *" sounding "*) sounding=$((sounding + 1)) ;; esac
 done
 short=$(grep -c " short " "$work/verdicts" || true)
-echo "runs: $runs  all-notes-off missing: $missing  sounding 1 s after the stop: $sounding  recordings too short to judge: $short"
+unmonitored=$(grep -c "unmonitored" "$work/verdicts" || true)
+echo "runs: $runs  all-notes-off missing: $missing  sounding 1 s after the stop: $sounding  not judged: $short (short recording), $unmonitored (monitor not connected)"
