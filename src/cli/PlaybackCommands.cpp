@@ -76,7 +76,7 @@ bool IsMmlFile(const fs::path& file) {
 /// there is nothing to play.
 std::optional<std::vector<uint8_t>> LoadSong(const fs::path& file, int& status) {
   if (!IsMmlFile(file)) {
-    const std::optional<std::string> bytes = pelorund::ReadFileBytes(file);
+    const std::optional<std::string> bytes = pelorund::ReadFileBytes(file, pelorund::kMaxInputBytes, "MThd");
     if (!bytes) {
       std::fprintf(stderr, cli_texts::kCannotReadMidi, file.c_str());
       status = kExitUsage;

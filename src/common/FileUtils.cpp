@@ -88,15 +88,23 @@ std::string Named(const fs::path& file, const std::string& what) { return "'" + 
 
 }  // namespace
 
-std::optional<std::string> ReadFileBytes(const fs::path& fileName) {
+std::optional<std::string> ReadFileBytes(const fs::path& fileName, uint64_t maxBytes, std::string_view start) {
   std::error_code ec;
   if (fs::is_directory(fileName, ec)) return std::nullopt;
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  std::string bytes;
+  char buffer[65536];
+  // The start is read on its own first, so a file of another kind is not read on.
+  size_t want = start.empty() ? sizeof buffer : start.size();
+  while (in.read(buffer, static_cast<std::streamsize>(want)) || in.gcount() > 0) {
+    bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > maxBytes) return std::nullopt;
+    if (!start.empty() && bytes.size() == start.size() && bytes != start) return bytes;
+    want = sizeof buffer;
+  }
   if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
+  return bytes;
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {

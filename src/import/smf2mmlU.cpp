@@ -130,7 +130,7 @@ void TSmf2Mml::AddProblem(std::string text) {
 }
 
 void TSmf2Mml::Import(const std::filesystem::path& fileName) {
-  const std::optional<std::string> bytes = pelorund::ReadFileBytes(fileName);
+  const std::optional<std::string> bytes = pelorund::ReadFileBytes(fileName, pelorund::kMaxInputBytes, "MThd");
   const std::string name = "\"" + fileName.string() + "\" ";
   if (!bytes) throw ESmf2Mml(name + texts::kMsgCannotRead);
   try {

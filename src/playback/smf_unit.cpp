@@ -174,7 +174,7 @@ void TSmfSong::LoadFromStream(std::span<const uint8_t> bytes) {
 }
 
 void TSmfSong::LoadFromFile(const std::filesystem::path& fileName) {
-  const std::optional<std::string> bytes = pelorund::ReadFileBytes(fileName);
+  const std::optional<std::string> bytes = pelorund::ReadFileBytes(fileName, pelorund::kMaxInputBytes, "MThd");
   if (!bytes) throw std::runtime_error(std::string(smf_unit_texts::kFileUnreadable) + fileName.string());
   LoadFromStream(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
 }

@@ -66,6 +66,27 @@ TEST_F(CliFileSafety, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnyWork
   }
 }
 
+TEST_F(CliFileSafety, AnEndlessInputIsRefusedAfterItsFirstBytesOrTheSizeLimit) {
+  // (Each run gives up after a while rather than read for ever.)
+  const struct {
+    std::string Args;
+    const char* Says;
+  } cases[] = {
+      {"import /dev/zero -o -", "is not a Standard MIDI File"},
+      {"play /dev/zero --device -1", "SMF"},
+      {"render /dev/zero -o " + Quote(dir_ / "out.wav"), "SMF"},
+      {"compile /dev/zero -o " + Quote(dir_ / "out.mid"), "cannot read source file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const TRun run = Shell("timeout -s KILL 30 " + Quote(fs::path(BIN_DIR) / "pelorund-cli") + " " + c.Args);
+    EXPECT_EQ(2, run.Status) << run.Out;
+    EXPECT_NE(std::string::npos, run.Out.find(c.Says)) << run.Out;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+  EXPECT_FALSE(fs::exists(dir_ / "out.mid"));
+}
+
 TEST_F(CliFileSafety, NothingIsReplacedWhenAnyOutputCannotBeWritten) {
   const fs::path song = Source("song.mml", kSong);
   File("keep.mid", "keep");

@@ -71,6 +71,17 @@ TEST_F(FileUtilsTest, FailedRenameKeepsTheTarget) {
   EXPECT_EQ(EntryCount(), 1U) << "a temporary file was left behind";
 }
 
+TEST_F(FileUtilsTest, ReadingIsBoundedAndStopsAtAWrongStart) {
+  WriteFileAtomic(dir_ / "song.mid", "MThd and more");
+  EXPECT_EQ(ReadFileBytes(dir_ / "song.mid", 13), "MThd and more");
+  EXPECT_EQ(ReadFileBytes(dir_ / "song.mid", 12), std::nullopt);
+  EXPECT_EQ(ReadFileBytes(dir_ / "song.mid", kMaxInputBytes, "MThd"), "MThd and more");
+  EXPECT_EQ(ReadFileBytes(dir_ / "song.mid", kMaxInputBytes, "RIFF"), "MThd");
+  // A device without end: refused after the limit, or at once by its first bytes.
+  EXPECT_EQ(ReadFileBytes("/dev/zero", 1 << 20), std::nullopt);
+  EXPECT_EQ(ReadFileBytes("/dev/zero", kMaxInputBytes, "MThd"), std::string(4, '\0'));
+}
+
 TEST_F(FileUtilsTest, RolesRefuseAnOutputThatIsAnInputOrAnotherOutput) {
   const std::filesystem::path in = dir_ / "in.mml";
   WriteFileAtomic(in, "c");
