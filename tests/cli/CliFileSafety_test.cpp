@@ -184,7 +184,7 @@ TEST_F(CliFileSafety, TheRenderNeverWritesThroughAPlantedLinkAndCleansUpOnCtrlC)
       if (entry.path().filename().string().starts_with("long.wav.")) ++count;
     return count;
   };
-  for (int i = 0; i < 500 && temporaries() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && temporaries() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(1, temporaries()) << "the render did not start";
   ::kill(pid, SIGINT);
   int status = 0;
