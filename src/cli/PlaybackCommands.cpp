@@ -263,6 +263,8 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, cli_texts::kCannotReadSoundFont, options.SoundFont.c_str());
     return kExitUsage;
   }
+  // This module keeps its own table of files being written: Ctrl+C removes them too.
+  pelorund::RemoveTemporariesOnSignals();
   pelorund::TFileRoles roles;
   roles.Input(options.File, "song");
   if (!options.SoundFont.empty()) roles.Input(options.SoundFont, "--soundfont");

@@ -71,9 +71,18 @@ void ForgetTemporary(int slot) {
   if (slot >= 0) std::free(gTemporaries[static_cast<size_t>(slot)].exchange(nullptr));
 }
 
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The handlers found when ours were installed: a module loaded into the program holds a copy of
+// this table of its own, and the program's handler still has to run after the module's.
+struct sigaction gPrevious[std::size(kCleanedSignals)]{};
+
 void RemoveTemporariesAndEnd(int signal) {
   for (auto& slot : gTemporaries) {
     if (const char* temp = slot.load()) ::unlink(temp);
+  }
+  for (size_t i = 0; i < std::size(kCleanedSignals); ++i) {
+    const auto previous = gPrevious[i].sa_handler;
+    if (kCleanedSignals[i] == signal && previous != SIG_DFL && previous != SIG_IGN) return previous(signal);
   }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -290,13 +299,16 @@ void WriteFileAtomic(const fs::path& fileName, std::string_view bytes) {
 }
 
 void RemoveTemporariesOnSignals() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (size_t i = 0; i < std::size(kCleanedSignals); ++i) {
     struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // keep an ignored signal ignored
+    if (::sigaction(kCleanedSignals[i], nullptr, &old) != 0) continue;
+    // An ignored signal stays ignored; a second call changes nothing.
+    if (old.sa_handler == SIG_IGN || old.sa_handler == &RemoveTemporariesAndEnd) continue;
+    gPrevious[i] = old;
     struct sigaction action {};
     action.sa_handler = &RemoveTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
+    ::sigaction(kCleanedSignals[i], &action, nullptr);
   }
 }
 
