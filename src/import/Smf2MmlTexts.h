@@ -50,9 +50,6 @@ inline constexpr TMetaQuote kMetaQuotes[7] = {
 
 inline constexpr const char* kMsgNotSmf = "is not a Standard MIDI File: it does not begin with \"MThd\"";
 inline constexpr const char* kMsgShortHeader = "is not a Standard MIDI File: its header is cut short";
-inline constexpr const char* kMsgTimeBaseZero = "declares a time base of 0 ticks per quarter note";
-inline constexpr const char* kMsgSmpteTime =
-    "counts time in SMPTE frames (division %04X), not in ticks per quarter note";
 inline constexpr const char* kMsgCannotRead = "cannot be read";
 inline constexpr const char* kMsgTextTooLong = "would give an MML text of more than %zu bytes";
 

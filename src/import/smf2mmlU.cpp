@@ -299,8 +299,7 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
   if (bytes.size() < 14) throw ESmf2Mml(texts::kMsgShortHeader);
   const int trackCount = static_cast<int>(pelorund::BigEndianAt(AsBytes(bytes), 10, 2));
   TimeBase = static_cast<uint16_t>(pelorund::BigEndianAt(AsBytes(bytes), 12, 2));
-  if (TimeBase == 0) throw ESmf2Mml(texts::kMsgTimeBaseZero);
-  if ((TimeBase & 0x8000) != 0) throw ESmf2Mml(pelorund::Format(texts::kMsgSmpteTime, TimeBase));
+  if (const std::string defect = pelorund::DivisionDefect(TimeBase); !defect.empty()) throw ESmf2Mml(defect);
 
   for (TMmlTrack& track : Tracks) track.Add(0, TMmlKind::Dummy);
 

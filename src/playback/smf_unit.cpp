@@ -193,7 +193,9 @@ void TSmfSong::MergeTracks() {
 void TSmfReadSMF::Read(TByteReader& in) {
   ReadHeader(in);
   if (Song.Player) Song.Player->InitialTempo = -1;
-  for (unsigned i = 0; i < TrackCount; ++i) ReadTrack(in);
+  for (unsigned i = 0; i < TrackCount; ++i) {
+    if (!ReadTrack(in)) break;
+  }
 }
 
 void TSmfReadSMF::ReadHeader(TByteReader& in) {
@@ -206,14 +208,20 @@ void TSmfReadSMF::ReadHeader(TByteReader& in) {
   Song.Format = static_cast<uint16_t>(pelorund::BigEndianAt(header, 8, 2));
   TrackCount = static_cast<uint16_t>(pelorund::BigEndianAt(header, 10, 2));
   Song.TimeBase = static_cast<uint16_t>(pelorund::BigEndianAt(header, 12, 2));
+  // The importer's rule: a division of no ticks per quarter note cannot be timed.
+  if (const std::string defect = pelorund::DivisionDefect(Song.TimeBase); !defect.empty()) throw ESmfReadSMF(defect);
 }
 
-void TSmfReadSMF::ReadTrack(TByteReader& in) {
-  TSmfTrack& track = Song.AddTrack();
-  const int number = static_cast<int>(Song.Count()) - 1;
+bool TSmfReadSMF::ReadTrack(TByteReader& in) {
+  // The importer's rules: chunks of other kinds are skipped, and a file that ends before all the
+  // tracks it declares plays the tracks it holds.
   std::span<const uint8_t> header;
-  if (!in.ReadSlice(8, header) || std::memcmp(header.data(), "MTrk", 4) != 0)
-    throw ESmfReadSMF(pelorund::Format(smf_unit_texts::kTrackHeaderBroken, number));
+  for (;;) {
+    if (!in.ReadSlice(8, header)) return false;
+    if (std::memcmp(header.data(), "MTrk", 4) == 0) break;
+    in.Seek(uint64_t{in.Position()} + pelorund::BigEndianAt(header, 4, 4));
+  }
+  TSmfTrack& track = Song.AddTrack();
   const uint64_t end = uint64_t{in.Position()} + pelorund::BigEndianAt(header, 4, 4);
 
   int64_t time = 0;
@@ -253,6 +261,7 @@ void TSmfReadSMF::ReadTrack(TByteReader& in) {
     added.Port = port;
   }
   in.Seek(end);
+  return true;
 }
 
 TSmfCustomPlayer::TSmfCustomPlayer(TMidiBackendFactory factory) : MidiOut(std::move(factory)), Song(this) {}

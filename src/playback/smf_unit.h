@@ -151,7 +151,8 @@ class TSmfReadSMF {
   /// ReadHeader, then every declared track.
   void Read(TByteReader& in);
   void ReadHeader(TByteReader& in);
-  void ReadTrack(TByteReader& in);
+  /// Reads the next track chunk; false when the file holds no more.
+  bool ReadTrack(TByteReader& in);
 
   TSmfSong& Song;
   uint16_t TrackCount = 0;

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "smf/SmfBytes.h"
 
+#include <cstdio>
+
 namespace pelorund {
 
 bool TByteReader::ReadByte(uint8_t& value) {
@@ -84,6 +86,14 @@ size_t PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
   }
   out.push_back(static_cast<uint8_t>(value & 0x7F));
   return count;
+}
+
+std::string DivisionDefect(uint16_t division) {
+  if (division == 0) return "declares a time base of 0 ticks per quarter note";
+  if ((division & 0x8000) == 0) return {};
+  char text[96];
+  std::snprintf(text, sizeof text, "counts time in SMPTE frames (division %04X), not in ticks per quarter note", division);
+  return text;
 }
 
 }  // namespace pelorund

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,5 +63,9 @@ void PutBigEndian(std::vector<uint8_t>& out, uint64_t value, int bytes);
 void PatchBigEndian32(std::vector<uint8_t>& out, size_t at, uint32_t value);
 /// Appends the low 28 bits of `value` as a variable-length quantity; returns the bytes written (1-4).
 size_t PutVarLen(std::vector<uint8_t>& out, uint32_t value);
+
+/// What both readers (the player's and the importer's) say of a header's division that counts no
+/// ticks per quarter note: 0, or SMPTE frames (top bit set); empty for a usable division.
+std::string DivisionDefect(uint16_t division);
 
 }  // namespace pelorund

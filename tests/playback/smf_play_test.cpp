@@ -141,11 +141,6 @@ TEST_F(Player, MessagesFollowTheTempoMap) {
        48,
        {{0, "90 3E 64"}, {48 * 20.8333L, "90 40 64"}}},
       {"beyond the last event the song ends at once", 48, At(0, Note(60)) + At(48, kEnd), 1000, {}},
-      {"a time base of 0 plays 5.2 ms per tick",
-       0,
-       At(0, Note(60)) + At(10, Note(62)) + At(0, kEnd),
-       0,
-       {{0, "90 3C 64"}, {52, "90 3E 64"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

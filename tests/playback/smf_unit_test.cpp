@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PlaybackTestSupport.h"
+#include "import/smf2mmlU.h"
 
 namespace {
 
@@ -78,19 +79,57 @@ TEST_F(SmfRead, HeaderAndTrackFailuresCarryTheirMessages) {
       {"empty", "", "SMFヘッダの読み出しに失敗しました。", 0},
       {"RIFF", "RIFF" + Header(0, 1, 48).substr(4) + track, "MIDIファイルではありません。", 0},
       {"lower case", "mthd" + Header(0, 1, 48).substr(4) + track, "MIDIファイルではありません。", 0},
-      // The header's length is not honoured: its two extra bytes stand where MTrk should.
-      {"header length 8", Header(0, 1, 48, 8) + B("\x00\x00") + track,
-       "MIDIファイルのトラック0ヘッダが壊れています", 1},
-      {"second chunk of another type", Header(1, 2, 48) + track + "XFIH" + BigEndian(0, 4),
-       "MIDIファイルのトラック1ヘッダが壊れています", 2},
-      {"track header cut off", Header(0, 1, 48) + "MTr", "MIDIファイルのトラック0ヘッダが壊れています", 1},
-      {"fewer tracks than declared", Header(1, 3, 48) + track, "MIDIファイルのトラック1ヘッダが壊れています",
-       2},
+      {"time base 0", Header(0, 1, 0) + track, "declares a time base of 0 ticks per quarter note", 0},
+      {"SMPTE frames", Header(0, 1, 0xE728) + track,
+       "counts time in SMPTE frames (division E728), not in ticks per quarter note", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.message, LoadError(c.bytes));
     EXPECT_EQ(c.tracksLeft, song_.Count());  // what was read stays, unmerged
+  }
+}
+
+TEST_F(SmfRead, ThePlayerAndTheImporterAgreeOnDamagedFiles) {
+  // One rule per defect: a file either plays and imports, or both refuse it with one message.
+  const std::string track = Track(B("\x00\x90\x3C\x64\x30\x80\x3C\x00\x00\xFF\x2F\x00"));
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* message;  // "" when both read it
+    size_t tracks;        // what the player read
+  } cases[] = {
+      {"not MThd", "RIFF" + Header(0, 1, 48).substr(4) + track, "", 0},
+      {"time base 0", Header(0, 1, 0) + track, "declares a time base of 0 ticks per quarter note", 0},
+      {"SMPTE frames", Header(0, 1, 0xE728) + track,
+       "counts time in SMPTE frames (division E728), not in ticks per quarter note", 0},
+      // Reading goes on at byte 14: two extra header bytes make a chunk of another kind, whose
+      // length (read from the track's) carries both readers past the end.
+      {"header length 8", Header(0, 1, 48, 8) + B("\x00\x00") + track, "", 0},
+      {"a chunk of another kind", Header(1, 2, 48) + "XFIH" + BigEndian(0, 4) + track + track, "", 2},
+      {"track header cut off", Header(0, 1, 48) + "MTr", "", 0},
+      {"fewer tracks than declared", Header(1, 3, 48) + track, "", 1},
+      {"a track cut off", Header(0, 1, 48) + track.substr(0, track.size() - 5), "", 1},
+      {"a track longer than the file", Header(0, 1, 48) + "MTrk" + BigEndian(1000, 4) + track.substr(8), "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string imported;
+    try {
+      smf2mmlU::TSmf2Mml importer;
+      importer.ImportBytes(c.bytes);
+    } catch (const smf2mmlU::ESmf2Mml& error) {
+      imported = error.what();
+    }
+    const std::string played = LoadError(c.bytes);
+    if (std::string(c.name) == "not MThd") {
+      EXPECT_FALSE(played.empty());  // each reader says it in its own words: no MIDI file
+      EXPECT_FALSE(imported.empty());
+      continue;
+    }
+    EXPECT_EQ(c.message, played);
+    EXPECT_EQ(c.message, imported);
+    EXPECT_EQ(c.tracks, song_.Count());
   }
 }
 
