@@ -21,6 +21,7 @@
 #include "common/Format.h"
 #include "import/Smf2MmlTexts.h"
 #include "import/smf2mmlU.h"
+#include "smf/SmfBytes.h"
 
 namespace smf2mmlU {
 
@@ -55,7 +56,7 @@ void TSmf2Mml::ImportExact(std::string_view bytes) {
   const int trackCount = static_cast<int>(pelorund::BigEndianAt(AsBytes(bytes), 10, 2));
   const uint16_t division = static_cast<uint16_t>(pelorund::BigEndianAt(AsBytes(bytes), 12, 2));
   TimeBase = division;
-  if (division == 0) throw ESmf2Mml(texts::kMsgTimeBaseZero);
+  if (division == 0) throw ESmf2Mml(pelorund::DivisionDefect(division));
   if ((division & 0x8000) == 0) {
     song.TimeBase = division;
   } else {
