@@ -149,7 +149,22 @@ TSmfTempo::TSmfTempo(int64_t tick, int bpm)
 
 // --- the event list ---------------------------------------------------------------------------
 
-TSmf::TSmf() : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
+void* TEventArena::Allocate(size_t size, size_t align) {
+  size_t start = (used_ + align - 1) / align * align;
+  if (blocks_.empty() || start + size > kBlockSize) {
+    blocks_.push_back(std::make_unique<std::byte[]>(std::max(size, kBlockSize)));
+    start = 0;
+  }
+  used_ = start + size;
+  return blocks_.back().get() + start;
+}
+
+void TEventArena::Release() {
+  blocks_.clear();
+  used_ = kBlockSize;
+}
+
+TSmf::TSmf() = default;
 
 TSmf::~TSmf() { DestroyEvents(); }
 
@@ -157,7 +172,7 @@ TSmf::TSmf(TSmf&& other) noexcept
     : TimeBase(other.TimeBase),
       EndTick(other.EndTick),
       NoteState(other.NoteState),
-      arena_(std::exchange(other.arena_, std::make_unique<std::pmr::monotonic_buffer_resource>())),
+      arena_(std::exchange(other.arena_, TEventArena())),
       events_(std::move(other.events_)),
       owners_(std::move(other.owners_)),
       sizeBound_(std::exchange(other.sizeBound_, 0)) {
@@ -171,7 +186,7 @@ TSmf& TSmf::operator=(TSmf&& other) noexcept {
     TimeBase = other.TimeBase;
     EndTick = other.EndTick;
     NoteState = other.NoteState;
-    arena_ = std::exchange(other.arena_, std::make_unique<std::pmr::monotonic_buffer_resource>());
+    arena_ = std::exchange(other.arena_, TEventArena());
     events_ = std::move(other.events_);
     owners_ = std::move(other.owners_);
     sizeBound_ = std::exchange(other.sizeBound_, 0);
@@ -203,7 +218,7 @@ TSmfEvent* TSmf::Append(Args&&... args) {
   }
   TSmfEvent* event = nullptr;
   try {
-    event = new (arena_->allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+    event = new (arena_.Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
   } catch (...) {
     events_.pop_back();
     if constexpr (kOwnsMemory) owners_.pop_back();
@@ -259,7 +274,7 @@ TSmfEvent* TSmf::AddDirect(int64_t tick, std::vector<uint8_t> bytes) {
 
 void TSmf::Clear() {
   DestroyEvents();
-  arena_->release();
+  arena_.Release();
   sizeBound_ = 0;
   EndTick = 0;
   NoteState = {};

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <memory_resource>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -100,6 +100,20 @@ class TSmfTempo : public TSmfMeta {
   int Bpm;
 };
 
+/// Memory for many small objects, handed out in order from blocks of 64 KiB and freed together.
+class TEventArena {
+ public:
+  /// `size` bytes aligned to `align` (at most the alignment of operator new).
+  void* Allocate(size_t size, size_t align);
+  /// Frees every block; what was allocated must have been destroyed.
+  void Release();
+
+ private:
+  static constexpr size_t kBlockSize = 64 * 1024;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  size_t used_ = kBlockSize;  // of the last block; a full "block" before the first
+};
+
 class TSmf {
  public:
   TSmf();
@@ -167,7 +181,7 @@ class TSmf {
 
   // Events are many and small: they live in one arena, freed together, instead of one heap block
   // each. The list holds every live event; an event a merge drops stays in the arena until Clear.
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
+  TEventArena arena_;
   std::vector<TSmfEvent*> events_;
   std::vector<TSmfEvent*> owners_;  // the events that hold memory of their own (system exclusive, meta)
   uint64_t sizeBound_ = 0;
