@@ -6,19 +6,12 @@
 #include <optional>
 
 #include "common/Cp932.h"
+#include "common/DocumentEncoding.h"
 #include "common/TextCodec.h"
 
 namespace editor_line {
 
 namespace {
-
-// Bytes of the UTF-8 sequence that starts with `lead` (1 for a stray continuation byte).
-size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
 
 // Each code point converted on its own; used only when the whole line does not convert.
 TLineText MapByCodePoint(std::string_view utf8) {
@@ -26,7 +19,7 @@ TLineText MapByCodePoint(std::string_view utf8) {
   line.Utf8Offsets.clear();
   line.Cp932Offsets.clear();
   for (size_t pos = 0; pos < utf8.size();) {
-    const size_t length = std::min(Utf8Length(static_cast<unsigned char>(utf8[pos])), utf8.size() - pos);
+    const size_t length = std::min(pelorund::Utf8Length(static_cast<unsigned char>(utf8[pos])), utf8.size() - pos);
     line.Utf8Offsets.push_back(static_cast<int>(pos));
     line.Cp932Offsets.push_back(static_cast<int>(line.Cp932.size()));
     const std::optional<std::string> character = pelorund::Utf8ToCp932(utf8.substr(pos, length));
@@ -74,7 +67,7 @@ TLineText MapLine(std::string_view utf8Line) {
   while (u < utf8Line.size() && c < line.Cp932.size()) {
     line.Utf8Offsets.push_back(static_cast<int>(u));
     line.Cp932Offsets.push_back(static_cast<int>(c));
-    u += std::min(Utf8Length(static_cast<unsigned char>(utf8Line[u])), utf8Line.size() - u);
+    u += std::min(pelorund::Utf8Length(static_cast<unsigned char>(utf8Line[u])), utf8Line.size() - u);
     c += pelorund::CharLengthAt(line.Cp932, c);
   }
   // Every code page 932 character comes from one code point; should the counts ever differ,
