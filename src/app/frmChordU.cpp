@@ -88,8 +88,8 @@ void TfrmChord::cmbTypeChange() {
 void TfrmChord::btnOKClick() {
   const int chosen = cmbChord->currentIndex();
   if (chosen < 0 || static_cast<size_t>(chosen) >= templates_.size()) return;
-  const std::string text = input_text::FillTemplate(templates_[static_cast<size_t>(chosen)],
-                                                    RootKey->ItemIndex(), cmbFlag->ItemIndex());
+  const std::string text = input_text::Separated(input_text::FillTemplate(
+      templates_[static_cast<size_t>(chosen)], RootKey->ItemIndex(), cmbFlag->ItemIndex()));
   // An empty template ("登録なし") writes nothing, so it does not delete a selection either.
   if (!text.empty()) editor_text::InsertAtCaret(*editor_, FromCp932(text));
   editor_text::FocusEditor(*editor_);

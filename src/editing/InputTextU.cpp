@@ -100,6 +100,13 @@ TProgressionCategory ReadProgressionCategory(const pelorund::TIniFile& ini, std:
   return category;
 }
 
+std::string Separated(std::string text) {
+  if (!text.empty() && text.back() != ' ' && text.back() != '\t' && text.back() != '\n' &&
+      text.back() != '\r')
+    text += ' ';
+  return text;
+}
+
 std::string_view IntervalName(int semitones) { return kIntervalNames[PitchClass(semitones)]; }
 
 std::string_view HeaderNoteName(int semitones) { return kHeaderNoteNames[PitchClass(semitones)]; }
@@ -160,7 +167,7 @@ std::string ControlText(TControlKind kind, int index, std::string_view name) {
     case TControlKind::Extend:
       break;
   }
-  return std::string(name);
+  return Separated(std::string(name));
 }
 
 }  // namespace input_text

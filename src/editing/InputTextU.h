@@ -25,6 +25,10 @@ std::string_view NoteName(int mark, int semitones);
 /// written with the mark; «[1]» never matches inside «[11]». Everything else stays as it is.
 std::string FillTemplate(std::string_view pattern, int root, int mark);
 
+/// The text with a blank after it unless it is empty or already ends in a blank or line break,
+/// so that two inserts in a row do not run together.
+std::string Separated(std::string text);
+
 /// One chord progression of progression.ini.
 struct TProgression {
   std::string Name;
@@ -77,7 +81,7 @@ std::string_view ControlSection(TControlKind kind);
 std::vector<std::string> ReadControlNames(const pelorund::TIniFile& controlsIni, TControlKind kind);
 
 /// The text written for entry `index` (0 to 127): «@n 'name» + CR LF with n = index + 1,
-/// «h$XX,  0 'name» + CR LF, or for a special command the name alone.
+/// «h$XX,  0 'name» + CR LF, or for a special command the name Separated().
 std::string ControlText(TControlKind kind, int index, std::string_view name);
 
 }  // namespace input_text

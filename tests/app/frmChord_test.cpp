@@ -73,8 +73,8 @@ TEST_F(ChordTest, WritesTheTemplateWithNoteNamesAndStaysOpen) {
   editor_->setText(Q("ab"));
   PlaceCaret(*editor_, 1);
   c.btnOK->click();
-  EXPECT_EQ(editor_->text(), Q("aD1 G1 A1b"));
-  EXPECT_EQ(SelectionChars(*editor_), std::make_pair(9, 9));
+  EXPECT_EQ(editor_->text(), Q("aD1 G1 A1 b"));
+  EXPECT_EQ(SelectionChars(*editor_), std::make_pair(10, 10));
   EXPECT_TRUE(c.isVisible());
 
   // «[1]» and «[11]» are replaced independently.
@@ -83,7 +83,7 @@ TEST_F(ChordTest, WritesTheTemplateWithNoteNamesAndStaysOpen) {
   c.cmbFlag->Button(2)->click();  // -
   editor_->selectAll();
   c.btnOK->click();
-  EXPECT_EQ(editor_->text(), Q("D-4 B4 B-4"));
+  EXPECT_EQ(editor_->text(), Q("D-4 B4 B-4 "));
 }
 
 TEST_F(ChordTest, ACategoryWithoutEntriesWritesNothing) {

@@ -67,7 +67,7 @@ TEST_F(ProgramChangeTest, WritesProgramAndControlChanges) {
       {1, 10, "ah$0A,  0 'Pan\r\nb"},
       {1, 127, "ah$7F,  0 'Poly On\r\nb"},
       {1, 0, "ah$00,  0 '\r\nb"},
-      {2, 0, "a`GMSYSTEMONb"},
+      {2, 0, "a`GMSYSTEMON b"},  // a blank keeps the next insert apart
       {2, 1, "ab"},  // an empty special command writes nothing
   };
   for (const auto& c : cases) {
@@ -89,7 +89,7 @@ TEST_F(ProgramChangeTest, TheCaretStandsAfterTheWrittenText) {
   EXPECT_EQ(std::make_pair(line, index), std::make_pair(1, 0));
   p.RadioGroup1->Button(2)->click();
   Write(p, 0);
-  EXPECT_EQ(SelectionChars(*editor_), std::make_pair(12, 12));
+  EXPECT_EQ(SelectionChars(*editor_), std::make_pair(13, 13));
 }
 
 TEST_F(ProgramChangeTest, ChoosingAKindReadsTheFileAgain) {

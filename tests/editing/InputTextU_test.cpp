@@ -76,6 +76,14 @@ TEST(FillTemplate, PlaceholdersBecomeNoteNamesAboveTheRoot) {
   }
 }
 
+TEST(Separated, AddsOneBlankUnlessTheTextEndsApart) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {{"@CS", "@CS "}, {"", ""}, {"c ", "c "}, {"@1\r\n", "@1\r\n"}, {"c\t", "c\t"}};
+  for (const auto& c : cases) EXPECT_EQ(Separated(c.text), c.expected) << c.text;
+}
+
 TEST(FillTemplate, NeverMatchesInsideADoubleByteCharacter) {
   // The second byte of "ー" is "[": the bytes "ー0]" hold no placeholder.
   EXPECT_EQ(FillTemplate(Cp932("'ー0] [0]"), 0, 0), Cp932("'ー0] C"));
