@@ -37,6 +37,13 @@ TMmlEdit::TMmlEdit(QWidget* parent) : QsciScintilla(parent) {
   SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, static_cast<unsigned long>(SCVS_USERACCESSIBLE | SCVS_RECTANGULARSELECTION));
   // Insert belongs to the menu entry, which also refreshes the status bar.
   if (QsciCommand* toggle = standardCommands()->find(QsciCommand::EditToggleOvertype)) toggle->setKey(0);
+  connect(this, &QsciScintilla::linesChanged, this, &TMmlEdit::FitLineNumbers);
+  FitLineNumbers();
+}
+
+void TMmlEdit::FitLineNumbers() {
+  const qsizetype digits = std::max<qsizetype>(4, QString::number(lines()).size());
+  setMarginWidth(0, QString(digits + 1, QLatin1Char('0')));
 }
 
 void TMmlEdit::paintEvent(QPaintEvent* event) {

@@ -13,6 +13,10 @@ class TMmlEdit : public QsciScintilla {
   /// automatic indentation or completion; the caret may stand beyond the end of a line.
   explicit TMmlEdit(QWidget* parent = nullptr);
 
+  /// Widens the line-number margin to the digits of the line count (at least four) and one
+  /// digit more, since the numbers stand a little way in from the margin's right edge.
+  void FitLineNumbers();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   /// The wheel scrolls one line per notch.

@@ -352,7 +352,7 @@ void TfrmMmlcplEditor::ApplyFont(const editor_settings::TFontSettings& settings)
   const std::optional<uint32_t> rgb = editor_settings::ColorRgb(settings.Color);
   lexer_->SetEditorFont(font, rgb ? QColor::fromRgb(*rgb) : QColor(Qt::black));
   editor_->setMarginsFont(font);
-  editor_->setMarginWidth(0, QStringLiteral("00000"));
+  editor_->FitLineNumbers();
   ruler_->updateGeometry();
   ruler_->update();
 }

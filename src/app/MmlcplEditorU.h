@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "editing/EditorSettingsU.h"
+#include "app/MmlEditU.h"
 #include "app/ToolIcons.h"
 #include "playback/midi_out.h"
 
@@ -157,7 +158,7 @@ class TfrmMmlcplEditor : public QMainWindow {
   editor_settings::TFontSettings font_;
   editor_settings::TWindowGeometry startGeometry_;
 
-  QsciScintilla* editor_ = nullptr;
+  TMmlEdit* editor_ = nullptr;
   TPelorundFountain* lexer_ = nullptr;
   TEditorRuler* ruler_ = nullptr;
   TMmlDocument* document_ = nullptr;

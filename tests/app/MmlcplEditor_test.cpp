@@ -409,6 +409,24 @@ TEST_F(EditorTest, TrackJumpSkipsCommentsAndOtherCommands) {
   w.Editor()->setModified(false);
 }
 
+// The numbers stand right-aligned a few pixels in from the margin's edge; the margin must hold
+// the widest of them whole, however many lines the document has.
+TEST_F(EditorTest, LineNumberMarginHoldsEveryDigit) {
+  TfrmMmlcplEditor& w = Start();
+  QsciScintilla& editor = *w.Editor();
+  for (const int lines : {1, 9999, 10000, 123456}) {
+    SCOPED_TRACE(lines);
+    editor.setText(QStringLiteral("\r\n").repeated(lines - 1));
+    ASSERT_EQ(editor.lines(), lines);
+    const QByteArray number = QByteArray::number(lines);
+    const long numberWidth = editor.SendScintilla(
+        QsciScintillaBase::SCI_TEXTWIDTH, static_cast<unsigned long>(QsciScintillaBase::STYLE_LINENUMBER),
+        number.constData());
+    const long padding = 3;  // Scintilla's gap right of the number
+    EXPECT_GE(editor.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL), numberWidth + padding);
+  }
+}
+
 TEST_F(EditorTest, StatusBarShowsCaretModifiedAndInsertMode) {
   TfrmMmlcplEditor& w = Start();
   w.show();
