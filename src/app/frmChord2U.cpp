@@ -48,7 +48,6 @@ TChordGrid::TChordGrid(QWidget* parent)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::ClickFocus);  // Tab passes the grid by
-  setViewportMargins(0, kFixedRows * kRowHeight, 0, 0);
 
   fixed_->setModel(model_);
   ShapeLikeGrid(fixed_);
@@ -125,6 +124,13 @@ void TChordGrid::resizeEvent(QResizeEvent* event) {
   PlaceFixedRows();
 }
 
+void TChordGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  const QMargins room(0, kFixedRows * kRowHeight, 0, 0);
+  if (viewportMargins() != room) setViewportMargins(room);
+  PlaceFixedRows();
+}
+
 void TChordGrid::PlaceFixedRows() {
   fixed_->setGeometry(frameWidth(), frameWidth(), viewport()->width(), kFixedRows * kRowHeight);
 }
@@ -190,7 +196,8 @@ void TfrmChord2::FillHeader(int root) {
     for (int column = 0; column < 13; ++column) Grid->SetCell(column, row, QString());
   }
   for (int q = 0; q < 12; ++q) {
-    Grid->SetCell(q + 1, 0, FromCp932(input_text::IntervalName(root + q)));
+    // The marks stand by interval above the root, so the interval row never turns.
+    Grid->SetCell(q + 1, 0, FromCp932(input_text::IntervalName(q)));
     Grid->SetCell(q + 1, 1, FromCp932(input_text::HeaderNoteName(root + q)));
   }
 }

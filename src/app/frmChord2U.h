@@ -39,6 +39,9 @@ class TChordGrid : public QTableView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  /// QTableView sets the viewport's margins from its own (hidden) headers; this keeps the room
+  /// for the fixed header rows above the scrolling ones.
+  void updateGeometries() override;
 
  private:
   void PlaceFixedRows();

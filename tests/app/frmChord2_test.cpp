@@ -1,8 +1,10 @@
 // Pelorund — writing music as text.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <memory>
 
 #include "ToolWindowTestSupport.h"
@@ -66,6 +68,27 @@ TEST_F(Chord2Test, MarksEveryChordByInterval) {
   EXPECT_EQ(c.Grid->Row(), 2);
 }
 
+// Every chord row can be seen below the two header rows: none lies under them, scrolled or not.
+TEST_F(Chord2Test, EveryChordRowShowsBelowTheHeaderRows) {
+  TfrmChord2& c = Open(kIni);
+  TChordGrid& grid = *c.Grid;
+  QApplication::processEvents();
+  const auto* header = grid.findChild<QTableView*>();
+  ASSERT_NE(header, nullptr);
+  ASSERT_TRUE(header->isVisible());
+  const int headerBottom = header->geometry().bottom();
+  for (int row = 2; row < grid.RowCount(); ++row) {
+    SCOPED_TRACE(row);
+    grid.SetRow(row);
+    QApplication::processEvents();
+    const QRect cell = grid.visualRect(grid.model()->index(row, 0));
+    ASSERT_TRUE(cell.isValid());
+    EXPECT_TRUE(grid.viewport()->rect().contains(cell));
+    EXPECT_GT(grid.viewport()->mapTo(&grid, cell.topLeft()).y(), headerBottom);
+    EXPECT_EQ(grid.Row(), row);
+  }
+}
+
 TEST_F(Chord2Test, HeaderRowsFollowTheRoot) {
   TfrmChord2& c = Open(kIni);
   EXPECT_EQ(c.Grid->Cell(0, 0), QString());
@@ -75,9 +98,11 @@ TEST_F(Chord2Test, HeaderRowsFollowTheRoot) {
   EXPECT_EQ(c.Grid->Cell(12, 1), Q("B"));
   EXPECT_EQ(c.RootKey->Button(2)->text(), Q("D"));
   c.RootKey->Button(2)->click();
-  EXPECT_EQ(c.Grid->Cell(1, 0), Q("M2/9"));
+  EXPECT_EQ(c.Grid->Cell(1, 0), Q("P1"));  // intervals count from the chosen root
   EXPECT_EQ(c.Grid->Cell(1, 1), Q("D"));
-  EXPECT_EQ(c.Grid->Cell(12, 0), Q("m2/b9"));
+  EXPECT_EQ(c.Grid->Cell(5, 0), Q("M3"));
+  EXPECT_EQ(c.Grid->Cell(5, 1), Q("F#/Gb"));
+  EXPECT_EQ(c.Grid->Cell(12, 0), Q("M7"));
   EXPECT_EQ(c.Grid->Cell(12, 1), Q("C#/Db"));
   EXPECT_EQ(Marks(c, 2), "x...x..x...x");  // the chord rows stay as they are
 }
