@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QUrl>
@@ -89,10 +91,29 @@ QString TUserPrompts::SaveFileName(QWidget* parent, const QString& directory, co
 }
 
 std::optional<QFont> TUserPrompts::ChooseFont(QWidget* parent, const QFont& initial) {
-  bool ok = false;
-  const QFont font = QFontDialog::getFont(&ok, initial, parent, QString(), QFontDialog::MonospacedFonts);
-  if (!ok) return std::nullopt;
-  return font;
+  const std::unique_ptr<QFontDialog> dialog = FontDialogFor(parent, initial);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  return dialog->selectedFont();
+}
+
+std::unique_ptr<QFontDialog> FontDialogFor(QWidget* parent, const QFont& initial) {
+  QFont font = initial;
+  const QString family = QFontInfo(initial).family();
+  // The dialog finds a style by its name only ("Normal" is in few families' lists) and falls back
+  // to the family's first, which may be an oblique one: name the style the font has.
+  for (const QString& style : QFontDatabase::styles(family)) {
+    // QFontDatabase::italic() says false for an "Oblique" style; the font it makes knows better.
+    const QFont candidate = QFontDatabase::font(family, style, initial.pointSize());
+    if (candidate.italic() == initial.italic() && candidate.weight() == initial.weight()) {
+      font.setStyleName(style);
+      break;
+    }
+  }
+  auto dialog = std::make_unique<QFontDialog>(parent);
+  // A family the filter leaves out would be swapped for the first fixed-pitch one.
+  if (QFontDatabase::isFixedPitch(family)) dialog->setOption(QFontDialog::MonospacedFonts);
+  dialog->setCurrentFont(font);
+  return dialog;
 }
 
 void TUserPrompts::OpenTarget(const QString& target) {

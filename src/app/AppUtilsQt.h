@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ class QWidget;
 
 // The desktop services of the editor (shell open, question boxes, file and font dialogs) and the
 // conversion between the core's code page 932 text and Qt's strings.
+class QFontDialog;
+
 namespace pelorund {
 
 /// Code page 932 bytes as a QString; bytes that form no character become U+FFFD.
@@ -51,11 +54,15 @@ class TUserPrompts {
   /// The save dialog with `defaultSuffix`, asking before an existing file is replaced; empty when cancelled.
   virtual QString SaveFileName(QWidget* parent, const QString& directory, const QString& filter,
                                const QString& defaultSuffix);
-  /// The font dialog offering fixed-pitch fonts; nothing when cancelled.
+  /// The font dialog of FontDialogFor(); nothing when cancelled.
   virtual std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial);
   /// Opens a document or web address with the desktop's associated program.
   virtual void OpenTarget(const QString& target);
 };
+
+/// A font dialog that opens on `initial` with its family and its style (weight, italic)
+/// chosen; it offers fixed-pitch families only when `initial` is one of them.
+std::unique_ptr<QFontDialog> FontDialogFor(QWidget* parent, const QFont& initial);
 
 /// Installs `prompts` (not owned; nullptr restores the Qt dialogs).
 void SetUserPrompts(TUserPrompts* prompts);

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
+#include <memory>
 #include <string>
 
 #include "AppTestSupport.h"
+#include "app/EditorFontU.h"
 
 namespace {
 
@@ -43,6 +48,36 @@ TEST(QtTranslationsTest, StandardButtonsSpeakJapanese) {
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(QString::fromUtf8("はい")));
   EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().contains(QString::fromUtf8("キャンセル")));
+}
+
+// The dialog opens on the editor's own font and style, so that OK after a size change keeps
+// both (it used to preselect another family's first style, an oblique one).
+TEST(FontDialogTest, OpensOnTheCurrentFamilyAndStyle) {
+  app_test::EnsureApplication();
+  const struct {
+    const char* family;  // UTF-8; empty: the design font
+    int style;           // the settings file's style bits
+  } cases[] = {{"", 0}, {"DejaVu Sans Mono", 0}, {"DejaVu Sans Mono", 1}, {"DejaVu Sans Mono", 2},
+               {"DejaVu Sans Mono", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.style));
+    editor_settings::TFontSettings settings = editor_font::DesignFont();
+    if (*c.family != '\0') {
+      if (!QFontDatabase::hasFamily(QString::fromUtf8(c.family))) continue;  // fonts-dejavu-core not installed
+      settings.Name = c.family;
+    }
+    settings.Style = c.style;
+    const QFont initial = editor_font::ToQFont(settings);
+    const std::unique_ptr<QFontDialog> dialog = pelorund::FontDialogFor(nullptr, initial);
+    QFont shown = dialog->currentFont();
+    EXPECT_EQ(shown.family(), QFontInfo(initial).family());
+    EXPECT_EQ(shown.italic(), initial.italic());
+    EXPECT_EQ(shown.bold(), initial.bold());
+    shown.setPointSize(settings.Size + 3);
+    const editor_settings::TFontSettings saved = editor_font::FromQFont(shown, settings);
+    EXPECT_EQ(saved.Style, c.style);
+    EXPECT_EQ(saved.Name, pelorund::ToCp932(QFontInfo(initial).family()).value());
+  }
 }
 
 }  // namespace
