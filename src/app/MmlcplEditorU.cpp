@@ -233,7 +233,7 @@ void TfrmMmlcplEditor::WireController() {
   });
   connect(c, &TCompilePlayController::Warnings, this, [this](const fs::path& log) {
     warning_->LoadLog(log);
-    warning_->show();
+    warning_->ShowBeside(*this);
   });
   connect(c, &TCompilePlayController::BusyChanged, this, [this](bool busy) {
     playButton_->setEnabled(!busy);

@@ -17,6 +17,9 @@ class TfrmWarning : public QDialog {
 
   /// Empties Memo1, then shows the file's lines (code page 932) in it; an unreadable file leaves it empty.
   void LoadLog(const std::filesystem::path& fileName);
+  /// Shows the window without taking the focus; when it was hidden, it is placed beside the
+  /// owner (right, below, left or above, where the screen has room) so it covers no text.
+  void ShowBeside(QWidget& owner);
 
   QPlainTextEdit* Memo1;
   QPushButton* btnOK;

@@ -149,6 +149,22 @@ TEST_F(CompileTest, WarningsOpenTheLogAndStillPlay) {
   EXPECT_FALSE(Child<TfrmWarning>(w)->isVisible());
 }
 
+// The log opens beside the window, not over the text, and asks not to take the focus.
+TEST_F(CompileTest, TheLogOpensBesideTheEditorWithoutTheFocus) {
+  TfrmMmlcplEditor& w = Start();
+  w.setGeometry(20, 20, 360, 300);
+  w.Editor()->setText(Q("@ch20 t240 l8 cdefg"));
+  Compile(w);
+  w.Stop();
+  TfrmWarning& log = *Child<TfrmWarning>(w);
+  ASSERT_TRUE(log.isVisible());
+  EXPECT_TRUE(log.testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_FALSE(log.frameGeometry().intersects(w.frameGeometry()));
+  // The offscreen platform activates every shown window; a desktop honours the attribute.
+  QTest::keyClick(&log, Qt::Key_Escape);
+  EXPECT_FALSE(Child<TfrmWarning>(w)->isVisible());
+}
+
 TEST_F(CompileTest, NamedDocumentCompilesBesideItself) {
   WriteFile("song.mml", "t240 c d e\r\n");
   TfrmMmlcplEditor& w = Start({Q("song.mml")});
