@@ -150,11 +150,14 @@ TEST_F(MusicViewsTest, ThePianoRollShowsTheCheckedSongAndAClickedNoteLeadsToItsC
   EXPECT_EQ(1, e.Channel);
   EXPECT_NE(TPianoRollView::ChannelColor(0), TPianoRollView::ChannelColor(1));
 
+  // The first song opens on its melody, every note in sight.
+  for (const TMappedNote& note : roll->Song()->Notes)
+    EXPECT_TRUE(roll->viewport()->rect().contains(roll->NoteRect(note))) << note.Key;
   const QRect rect = roll->NoteRect(e);
-  ASSERT_TRUE(roll->viewport()->rect().contains(rect.center()));
   EXPECT_EQ(&e, roll->NoteAt(rect.center()));
   QTest::mouseClick(roll->viewport(), Qt::LeftButton, {}, rect.center());
   EXPECT_EQ(13, Sci(w, QsciScintillaBase::SCI_GETCURRENTPOS));
+  EXPECT_TRUE(w.Editor()->hasFocus());  // the caret shows at once
 
   // While a song plays, the play position moves on the roll; a stop takes it away.
   w.Editor()->setText(Q("t60 l1 c d e f"));
