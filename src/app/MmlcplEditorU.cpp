@@ -187,6 +187,17 @@ void TfrmMmlcplEditor::CreateToolBar() {
   bar->addWidget(devices_);
 }
 
+namespace {
+
+// A label whose text may be cut short, so a narrow status bar squeezes it rather than laying
+// its neighbours over it.
+void MayShrink(QLabel* label) {
+  label->setMinimumWidth(0);
+  label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+}
+
+}  // namespace
+
 void TfrmMmlcplEditor::CreateStatusBar() {
   const int widths[] = {128, 50, 50};
   for (size_t i = 0; i < statusPanels_.size(); ++i) {
@@ -197,6 +208,7 @@ void TfrmMmlcplEditor::CreateStatusBar() {
       panel->setFixedWidth(widths[i]);
       statusBar()->addWidget(panel);
     } else {
+      MayShrink(panel);
       statusBar()->addWidget(panel, 1);
     }
     statusPanels_[i] = panel;
@@ -204,6 +216,7 @@ void TfrmMmlcplEditor::CreateStatusBar() {
   encodingPanel_ = new QLabel(this);
   encodingPanel_->setObjectName(QStringLiteral("EncodingPanel"));
   encodingPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  MayShrink(liveCheck_->StatusLabel());
   statusBar()->addPermanentWidget(liveCheck_->StatusLabel());
   statusBar()->addPermanentWidget(encodingPanel_);
   encodingPanel_->setText(FromCp932(encoding_choice::EncodingName(document_->Encoding())));

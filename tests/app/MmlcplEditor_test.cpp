@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -424,6 +425,30 @@ TEST_F(EditorTest, LineNumberMarginHoldsEveryDigit) {
         number.constData());
     const long padding = 3;  // Scintilla's gap right of the number
     EXPECT_GE(editor.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL), numberWidth + padding);
+  }
+}
+
+// In a narrow window the long panels give way; no panel is drawn over another.
+TEST_F(EditorTest, StatusPanelsDoNotOverlapInANarrowWindow) {
+  TfrmMmlcplEditor& w = Start();
+  w.show();
+  Child<QLabel>(w, "StatusPanel3")->setText(Q("コンパイル終了（Warning） a long message that needs room"));
+  for (const int width : {900, 480, 400}) {
+    SCOPED_TRACE(width);
+    w.resize(width, 300);
+    QApplication::processEvents();
+    QList<QLabel*> labels;
+    for (QLabel* label : w.findChildren<QLabel*>())
+      if (label->isVisible() && w.statusBar()->isAncestorOf(label)) labels.push_back(label);
+    ASSERT_GE(labels.size(), 5);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+      for (qsizetype j = i + 1; j < labels.size(); ++j) {
+        const QRect a(labels[i]->mapTo(&w, QPoint(0, 0)), labels[i]->size());
+        const QRect b(labels[j]->mapTo(&w, QPoint(0, 0)), labels[j]->size());
+        EXPECT_FALSE(a.intersects(b)) << labels[i]->objectName().toStdString() << " / "
+                                      << labels[j]->objectName().toStdString();
+      }
+    }
   }
 }
 
