@@ -82,18 +82,26 @@ fs::path FindDefaultSoundFont() {
 struct TFluidSynthBackend::TImpl {
   fluid_settings_t* Settings = nullptr;
   fluid_synth_t* Synth = nullptr;
+  // Started and ended from the player's thread as well as the caller's.
+  std::mutex DriverMutex;
   fluid_audio_driver_t* Driver = nullptr;
+
+  void StopDriver() {
+    const std::lock_guard lock(DriverMutex);
+    if (Driver) delete_fluid_audio_driver(Driver);
+    Driver = nullptr;
+  }
 
   ~TImpl() {
     // The driver pulls from the synthesizer, so it goes first.
-    if (Driver) delete_fluid_audio_driver(Driver);
+    StopDriver();
     if (Synth) delete_fluid_synth(Synth);
     if (Settings) delete_fluid_settings(Settings);
   }
 };
 
-TFluidSynthBackend::TFluidSynthBackend(TMode mode, fs::path soundFont)
-    : mode_(mode), soundFont_(std::move(soundFont)) {}
+TFluidSynthBackend::TFluidSynthBackend(TMode mode, fs::path soundFont, TAudioSettings audio)
+    : mode_(mode), soundFont_(std::move(soundFont)), audio_(std::move(audio)) {}
 
 TFluidSynthBackend::~TFluidSynthBackend() { Close(); }
 
@@ -113,6 +121,7 @@ bool TFluidSynthBackend::Open(int device) {
   if (impl->Settings) {
     fluid_settings_setnum(impl->Settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(impl->Settings, "synth.gain", 0.5);
+    for (const auto& [name, value] : audio_) fluid_settings_setstr(impl->Settings, name.c_str(), value.c_str());
     impl->Synth = new_fluid_synth(impl->Settings);
   }
   if (!impl->Synth) {
@@ -125,19 +134,41 @@ bool TFluidSynthBackend::Open(int device) {
     lastError_ = std::string(midi_out_texts::kSoundFontUnreadable) + soundFont.string();
     return false;
   }
+  impl_ = std::move(impl);
   if (mode_ == TMode::Live) {
-    impl->Driver = new_fluid_audio_driver(impl->Settings, impl->Synth);
-    if (!impl->Driver) {
-      lastError_ = std::string(midi_out_texts::kNoAudioOutput);
-      if (!tFluidError.empty()) lastError_ += " (" + tFluidError + ")";
+    // Tried now, so that a machine without an audio output is told at once and not at the first
+    // note; closed again until something plays.
+    if (!StartAudio()) {
+      impl_.reset();
       return false;
     }
+    impl_->StopDriver();
   }
-  impl_ = std::move(impl);
   return true;
 }
 
 void TFluidSynthBackend::Close() { impl_.reset(); }
+
+bool TFluidSynthBackend::StartAudio() {
+  const std::lock_guard lock(impl_->DriverMutex);
+  if (impl_->Driver) return true;
+  tFluidError.clear();
+  impl_->Driver = new_fluid_audio_driver(impl_->Settings, impl_->Synth);
+  if (impl_->Driver) return true;
+  lastError_ = std::string(midi_out_texts::kNoAudioOutput);
+  if (!tFluidError.empty()) lastError_ += " (" + tFluidError + ")";
+  return false;
+}
+
+void TFluidSynthBackend::Wake() {
+  if (impl_ && mode_ == TMode::Live) (void)StartAudio();
+}
+
+void TFluidSynthBackend::Drain() {
+  // The synthesizer takes a message at once; what the stream still holds is the release of the
+  // silenced notes, cut by the all-sound-off that comes before a drain.
+  if (impl_ && mode_ == TMode::Live) impl_->StopDriver();
+}
 
 bool TFluidSynthBackend::SendShort(uint32_t message) {
   if (!impl_) return false;

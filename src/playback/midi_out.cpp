@@ -49,6 +49,9 @@ class TSystemBackend : public TMidiBackend {
 
   bool SendShort(uint32_t message) override { return open_ && open_->SendShort(message); }
   bool SendLong(std::span<const uint8_t> sysex) override { return open_ && open_->SendLong(sysex); }
+  void Wake() override {
+    if (open_) open_->Wake();
+  }
   void Drain() override {
     if (open_) open_->Drain();
   }
@@ -171,6 +174,11 @@ void TMidiOut::Silence(int port) {
   }
   handle->Drain();
   silent_[static_cast<size_t>(port)] = true;
+}
+
+void TMidiOut::Wake() {
+  for (const auto& handle : handles_)
+    if (handle) handle->Wake();
 }
 
 void TMidiOut::Reset() {

@@ -26,7 +26,11 @@ class TMidiBackend {
   [[nodiscard]] virtual bool SendShort(uint32_t message) = 0;
   /// Sends a system-exclusive message (normally F0 ... F7).
   [[nodiscard]] virtual bool SendLong(std::span<const uint8_t> sysex) = 0;
-  /// Returns once the messages sent so far have reached the device, so closing loses none.
+  /// Called before a stream of messages, so that a device that idles with its output closed opens
+  /// it now and not on the first message, which would then come late.
+  virtual void Wake() {}
+  /// Returns once the messages sent so far have reached the device, so closing loses none. A
+  /// device may close its output here until the next Wake or message.
   virtual void Drain() {}
   /// Why the last Open failed (code page 932); empty when it did not, or when there is no more to
   /// say than that the device cannot be opened.
@@ -85,6 +89,8 @@ class TMidiOut {
   bool SendLong(std::span<const uint8_t> data, int port);
   /// Controller 123 (all notes off) on the channel (0-15).
   bool AllNotesOff(int channel, int port);
+  /// Wakes every open port before playing (TMidiBackend::Wake).
+  void Wake();
   /// Silences every open port that sent anything since it was last silenced: on channels 0 to 15
   /// the sustain pedal is released (controller 64 = 0), then all sound (120) and all notes (123)
   /// are turned off, and the call returns once the device has received them.

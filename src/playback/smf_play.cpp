@@ -102,6 +102,8 @@ void TSmfPlayer::Play() {
   // A thread that ended with the song may still be leaving its loop.
   Thread.reset();
   if (Song.Count() == 0 || Song.Track(0).Count() == 0) return;
+  // Before the clock starts: an output that idles closed takes a moment to open.
+  MidiOut.Wake();
   Thread = std::make_unique<TMidiThread>(*this);
   // Set before the thread runs, so a song that ends at once is not left marked as playing.
   Playing = true;

@@ -6,13 +6,18 @@
 #include "playback/midi_out.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PlaybackTestSupport.h"
 #include "playback/fluid_backend.h"
+#include "playback/smf_play.h"
 
 namespace {
 
@@ -170,6 +175,41 @@ TEST(FluidSynth, APortOnASynthesizerThatCannotStartSaysWhy) {
   TMidiOut system;
   if (system.Open(system.GetDeviceCount() - 1)) GTEST_SKIP() << "this machine has an audio output";
   EXPECT_EQ(0u, system.LastError().find(Cp932("音声出力を開けません。"))) << pelorund::Cp932ToUtf8(system.LastError());
+}
+
+// An open audio stream costs CPU even while it carries silence, so an idle player must hold none.
+// FluidSynth's file driver stands in for a sound card: like one, it takes samples in real time.
+TEST(FluidSynth, TheLiveAudioStreamRunsOnlyWhileASongPlays) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("pelorund-stream-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path stream = folder / "stream.raw";
+  const TFluidSynthBackend::TAudioSettings audio = {
+      {"audio.driver", "file"}, {"audio.file.name", stream.string()}, {"audio.file.type", "raw"}};
+  TSmfPlayer player([&] { return std::make_unique<TFluidSynthBackend>(TFluidSynthBackend::TMode::Live, "", audio); });
+  auto written = [&] {
+    std::error_code error;
+    const auto size = fs::file_size(stream, error);
+    return error ? uintmax_t{0} : size;
+  };
+  auto stillFor = [&](int ms) {
+    const uintmax_t before = written();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return written() == before;
+  };
+
+  player.Open();
+  EXPECT_TRUE(stillFor(300)) << "open but idle";
+
+  // A note of four beats at 120 BPM: two seconds, longer than the test waits.
+  player.LoadFromStream(Bytes(Smf(0, 480, {B("\x00\x90\x3C\x64\x8F\x00\x80\x3C\x00\x00\xFF\x2F\x00")})));
+  player.Play();
+  EXPECT_FALSE(stillFor(300)) << "playing";
+  player.Stop();
+  EXPECT_TRUE(stillFor(300)) << "stopped";
+
+  player.Close();
+  fs::remove_all(folder);
 }
 
 }  // namespace
