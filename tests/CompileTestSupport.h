@@ -6,6 +6,7 @@
 // test states the whole expected file content in one readable table.
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,12 @@ inline constexpr const char* kTestChords =
 /// One event as "tick kind data": "0 on 60 127", "48 off 60", "48 bend 16383", "0 cc 11 100",
 /// "0 pc 5", "0 tempo 120", "0 sysex 7E 7F 09 01", "0 meta 6 Q00", "0 raw D2 40" (bytes written as they stand). A channel other than the
 /// first is written after the tick: "0 ch4 on 60 127".
-inline std::string Describe(const SmfU::TSmfEvent& event) {
+inline std::string Describe(const SmfU::TSmf& smf, const SmfU::TSmfEvent& event) {
   using namespace SmfU;
   std::string text = std::to_string(event.Tick) + " ";
   const int channel = event.Status & 0x0F;
   if (event.Status < 0xF0 && channel != 0) text += "ch" + std::to_string(channel) + " ";
-  auto hex = [](const std::vector<uint8_t>& bytes, size_t count) {
+  auto hex = [](std::span<const uint8_t> bytes, size_t count) {
     std::string out;
     char byte[4];
     for (size_t i = 0; i < count; ++i) {
@@ -35,26 +36,34 @@ inline std::string Describe(const SmfU::TSmfEvent& event) {
     }
     return out;
   };
-  if (auto* on = dynamic_cast<const TSmfNoteOn*>(&event))
-    return text + "on " + std::to_string(on->Note) + " " + std::to_string(on->Velocity);
-  if (auto* off = dynamic_cast<const TSmfNoteOff*>(&event)) return text + "off " + std::to_string(off->Note);
-  if (auto* bend = dynamic_cast<const TSmfPitchBend*>(&event)) return text + "bend " + std::to_string(bend->Value);
-  if (auto* cc = dynamic_cast<const TSmfControlChange*>(&event))
-    return text + "cc " + std::to_string(cc->Controller) + " " + std::to_string(cc->Value);
-  if (auto* pc = dynamic_cast<const TSmfProgramChange*>(&event)) return text + "pc " + std::to_string(pc->Program);
-  if (auto* tempo = dynamic_cast<const TSmfTempo*>(&event)) return text + "tempo " + std::to_string(tempo->Bpm);
-  if (auto* sysex = dynamic_cast<const TSmfSysEx*>(&event))
-    return text + "sysex " + hex(sysex->Data, sysex->Data.size() - 1);  // without the closing F7
-  if (auto* meta = dynamic_cast<const TSmfMeta*>(&event))
-    return text + "meta " + std::to_string(meta->MetaType) + " " + std::string(meta->Data.begin(), meta->Data.end());
-  if (auto* direct = dynamic_cast<const TSmfDirect*>(&event)) return text + "raw " + hex(direct->Data, direct->Data.size());
+  const std::span<const uint8_t> data = smf.Data(event);
+  switch (event.Kind) {
+    case TEventKind::NoteOn:
+      return text + "on " + std::to_string(event.Data1) + " " + std::to_string(event.Data2);
+    case TEventKind::NoteOff:
+      return text + "off " + std::to_string(event.Data1);
+    case TEventKind::PitchBend:
+      return text + "bend " + std::to_string(event.Value);
+    case TEventKind::ControlChange:
+      return text + "cc " + std::to_string(event.Data1) + " " + std::to_string(event.Data2);
+    case TEventKind::ProgramChange:
+      return text + "pc " + std::to_string(event.Data1);
+    case TEventKind::Tempo:
+      return text + "tempo " + std::to_string(event.Value);
+    case TEventKind::SysEx:
+      return text + "sysex " + hex(data, data.size() - 1);  // without the closing F7
+    case TEventKind::Meta:
+      return text + "meta " + std::to_string(event.Data1) + " " + std::string(data.begin(), data.end());
+    case TEventKind::Direct:
+      return text + "raw " + hex(data, data.size());
+  }
   return text + "?";
 }
 
 /// The events of the compiler's list in their current order.
 inline std::vector<std::string> Events(const TCompiler& compiler) {
   std::vector<std::string> lines;
-  for (size_t i = 0; i < compiler.Smf.Count(); ++i) lines.push_back(Describe(compiler.Smf.Event(i)));
+  for (size_t i = 0; i < compiler.Smf.Count(); ++i) lines.push_back(Describe(compiler.Smf, compiler.Smf.Event(i)));
   return lines;
 }
 

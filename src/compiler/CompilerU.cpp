@@ -58,6 +58,10 @@ std::string TCompiler::LookupWord(const std::string& word) const {
     const auto c = static_cast<uint8_t>(word[0]);
     if (c < 128 && ParcDefined[c]) return "*" + word;
   }
+  if (word.size() == 1) {
+    const char c = word[0];
+    return std::string(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
   return pelorund::UpperAscii(word);
 }
 

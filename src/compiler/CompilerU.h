@@ -104,8 +104,8 @@ class TCompiler : public TFuncList {
  private:
   size_t commandStart_ = 0;
   // Source-map hooks of the note engine: both do nothing without a map.
-  void MapNoteOn(const SmfU::TSmfEvent* event) {
-    if (SourceMap != nullptr) SourceMap->AddNoteOn(event, commandStart_, CurrentTrack);
+  void MapNoteOn(int32_t serial) {
+    if (SourceMap != nullptr) SourceMap->AddNoteOn(serial, commandStart_, CurrentTrack);
   }
   void MapNoteSpan(int64_t tick, int64_t step) {
     if (SourceMap != nullptr) SourceMap->AddSpan({tick, step, CurrentTrack, commandStart_, Scanner.Cursor});

@@ -140,7 +140,7 @@ void TScanner::SkipBraceComment() {
   }
 }
 
-char TScanner::SkipBlanks() {
+char TScanner::SkipBlanksAndComments() {
   while (!AtEnd()) {
     const uint8_t b = ByteAt(Cursor);
     if (IsBlank(b)) {

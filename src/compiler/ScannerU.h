@@ -41,7 +41,14 @@ class TScanner {
   void GetPositionAt(size_t position, int& column, int& row) const;
 
   /// Skips blanks, comments and double-byte characters; returns the byte then at Cursor (0 at the end).
-  char SkipBlanks();
+  char SkipBlanks() {
+    // Most calls stand on the command's own byte already; those need no loop.
+    if (!AtEnd()) {
+      const uint8_t b = ByteAt(Cursor);
+      if (b > ' ' && b < 0x80 && b != '\'' && b != '{') return static_cast<char>(b);
+    }
+    return SkipBlanksAndComments();
+  }
   /// One command word: a character, "%"/"@" with the letters after it, or "`" with a word; "" at the end.
   std::string NextCommand();
   /// A run of ASCII letters at Cursor ("" when none).
@@ -90,6 +97,7 @@ class TScanner {
   [[nodiscard]] std::string Since(size_t start) const;
   // Bytes of the character at `pos` (< Size()): 2 for a lead byte with a byte after it.
   [[nodiscard]] size_t CharLength(size_t pos) const;
+  char SkipBlanksAndComments();
   void SkipChar();  // one character, a double-byte character whole
   void SkipLineComment();
   void SkipBraceComment();

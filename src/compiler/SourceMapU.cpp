@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <deque>
 #include <map>
-#include <unordered_map>
 
 #include "smf/SmfU.h"
 
@@ -15,12 +14,8 @@ namespace {
 // and chords of one track overlap by a few notes, never by thousands.
 constexpr size_t kSpanLookBack = 64;
 
-/// The tempo a tempo event gives the player: 60000000 div its three bytes; 0 when unusable.
-int PlayerBpm(const SmfU::TSmfTempo& tempo) {
-  if (tempo.Data.size() < 3) return 0;
-  const uint32_t microseconds = (uint32_t{tempo.Data[0]} << 16) | (uint32_t{tempo.Data[1]} << 8) | tempo.Data[2];
-  return microseconds == 0 ? 0 : static_cast<int>(60000000u / microseconds);
-}
+/// The tempo a tempo event gives the player: 60000000 div the microseconds its bytes say.
+int PlayerBpm(int bpm) { return static_cast<int>(60000000 / SmfU::TempoMicroseconds(bpm)); }
 
 /// Milliseconds per tick as the player computes them, 5.2 where that is no positive number.
 double MsPerTick(int bpm, int timeBase) {
@@ -30,12 +25,12 @@ double MsPerTick(int bpm, int timeBase) {
 
 }  // namespace
 
-void TSourceMap::AddNoteOn(const SmfU::TSmfEvent* event, size_t position, int track) {
+void TSourceMap::AddNoteOn(int32_t serial, size_t position, int track) {
   if (pending_.size() >= kMaxEntries) {
     Truncated = true;
     return;
   }
-  pending_.push_back({event, position, track});
+  pending_.push_back({serial, position, track});
 }
 
 void TSourceMap::AddSpan(const TNoteSpan& span) {
@@ -48,11 +43,13 @@ void TSourceMap::AddSpan(const TNoteSpan& span) {
 
 void TSourceMap::Resolve(const SmfU::TSmf& smf) {
   using namespace SmfU;
-  // The file's events are the compiler's own objects, sorted and thinned; their addresses are
-  // what ties each surviving note-on to the command that wrote it.
-  std::unordered_map<const TSmfEvent*, size_t> origin;
-  origin.reserve(pending_.size());
-  for (size_t i = 0; i < pending_.size(); ++i) origin.emplace(pending_[i].Event, i);
+  // The file's note-ons still carry the serial numbers they were added with, sorted and thinned
+  // as they are: that ties each surviving note-on to the command that wrote it.
+  auto origin = [this](int32_t serial) -> const TPendingNote* {
+    const auto found = std::lower_bound(pending_.begin(), pending_.end(), serial,
+                                        [](const TPendingNote& note, int32_t s) { return note.Serial < s; });
+    return found != pending_.end() && found->Serial == serial ? &*found : nullptr;
+  };
 
   TimeBase = smf.TimeBase;
   EndTick = smf.EndTick;
@@ -62,28 +59,22 @@ void TSourceMap::Resolve(const SmfU::TSmf& smf) {
   std::vector<std::deque<size_t>> sounding(16 * 128);
   for (size_t i = 0; i < smf.Count(); ++i) {
     const TSmfEvent& event = smf.Event(i);
-    if (const auto* tempo = dynamic_cast<const TSmfTempo*>(&event)) {
-      Tempos.push_back({event.Tick, PlayerBpm(*tempo)});
+    if (event.Kind == TEventKind::Tempo) {
+      Tempos.push_back({event.Tick, PlayerBpm(event.Value)});
       continue;
     }
-    int key = -1;
-    bool on = false;
-    int velocity = 0;
-    if (const auto* noteOn = dynamic_cast<const TSmfNoteOn*>(&event)) {
-      key = noteOn->Note;
-      velocity = noteOn->Velocity;
-      on = velocity > 0;  // velocity 0 ends a note like a note-off
-    } else if (const auto* noteOff = dynamic_cast<const TSmfNoteOff*>(&event)) {
-      key = noteOff->Note;
-    }
-    if (key < 0 || key > 127) continue;
+    if (event.Kind != TEventKind::NoteOn && event.Kind != TEventKind::NoteOff) continue;
+    const int key = event.Data1;
+    const int velocity = event.Data2;
+    const bool on = event.Kind == TEventKind::NoteOn && velocity > 0;  // velocity 0 ends a note like a note-off
+    if (key > 127) continue;
     const int channel = event.Status & 0x0F;
     std::deque<size_t>& keyNotes = sounding[static_cast<size_t>(channel * 128 + key)];
     if (on) {
       TMappedNote note{event.Tick, EndTick, channel, key, velocity, 0, kNoPosition};
-      if (const auto found = origin.find(&event); found != origin.end()) {
-        note.Track = pending_[found->second].Track;
-        note.Position = pending_[found->second].Position;
+      if (const TPendingNote* found = origin(event.Value)) {
+        note.Track = found->Track;
+        note.Position = found->Position;
       }
       keyNotes.push_back(Notes.size());
       Notes.push_back(note);

@@ -12,7 +12,6 @@
 
 namespace SmfU {
 class TSmf;
-class TSmfEvent;
 }  // namespace SmfU
 
 /// A source offset that names no text (a note the compiler wrote for no command of its own).
@@ -59,8 +58,9 @@ class TSourceMap {
   static constexpr size_t kMaxEntries = 4'000'000;
 
   // --- recorded by the compiler ---
-  /// A note-on written for the command whose word starts at `position`, on `track`.
-  void AddNoteOn(const SmfU::TSmfEvent* event, size_t position, int track);
+  /// A note-on, by its serial number, written for the command whose word starts at `position`,
+  /// on `track`.
+  void AddNoteOn(int32_t serial, size_t position, int track);
   /// The time a note or rest command took.
   void AddSpan(const TNoteSpan& span);
   /// After the file image was made from `smf` (sorted, overlaps merged): pairs its note events into
@@ -99,7 +99,7 @@ class TSourceMap {
 
  private:
   struct TPendingNote {
-    const SmfU::TSmfEvent* Event;
+    int32_t Serial;  // ascending: note-ons are numbered as they are added
     size_t Position;
     int Track;
   };

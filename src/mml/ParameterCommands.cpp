@@ -134,7 +134,8 @@ void TCompiler::DoMasterVolume(const std::string&, TFuncResult& result) {
   std::optional<int> volume;
   if (!track || !ReadValueCommand(track->MasterVolume, result, volume) || !volume) return;
   // Universal real-time master volume: least significant byte 0, most significant the value.
-  Smf.AddSysEx(track->Tick, {0x7F, 0x7F, 0x04, 0x01, 0x00, static_cast<uint8_t>(*volume)});
+  const uint8_t masterVolume[] = {0x7F, 0x7F, 0x04, 0x01, 0x00, static_cast<uint8_t>(*volume)};
+  Smf.AddSysEx(track->Tick, masterVolume);
 }
 
 void TCompiler::DoPitchBend(const std::string&, TFuncResult& result) {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
-#include <type_traits>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -36,27 +37,14 @@ uint8_t ChannelStatus(uint8_t kind, int channel) {
 // Data bytes keep the low 8 bits; the callers have already clamped them to 0..127.
 uint8_t Low8(int value) { return static_cast<uint8_t>(value & 0xFF); }
 
-// Writes `length` as a VLQ followed by `data`; returns the bytes written.
-size_t PutLengthAndData(std::vector<uint8_t>& out, const std::vector<uint8_t>& data) {
-  const size_t before = out.size();
-  WriteVarLen(out, static_cast<int64_t>(data.size()));
-  out.insert(out.end(), data.begin(), data.end());
-  return out.size() - before;
+// Writes `value` (at most kMaxDeltaTime) as a variable-length quantity at `at`; returns its length.
+size_t EncodeVarLen(uint8_t* at, uint32_t value) {
+  size_t count = 0;
+  for (int shift = 21; shift > 0; shift -= 7)
+    if ((value >> shift) != 0) at[count++] = static_cast<uint8_t>(0x80 | ((value >> shift) & 0x7F));
+  at[count++] = static_cast<uint8_t>(value & 0x7F);
+  return count;
 }
-
-// The key a note event plays, or -1 when the event is none or its key lies outside the table
-// (such a key cannot overlap anything the table tracks).
-int TrackedNote(const TSmfEvent& event) {
-  // Only TSmfNoteOn and TSmfNoteOff carry these statuses: their constructors alone make them.
-  int note = -1;
-  if ((event.Status & 0xF0) == kNoteOn) {
-    note = static_cast<const TSmfNoteOn&>(event).Note;
-  } else if ((event.Status & 0xF0) == kNoteOff) {
-    note = static_cast<const TSmfNoteOff&>(event).Note;
-  }
-  return note < 128 ? note : -1;
-}
-
 
 // Delta from `last` (never negative) to `tick`, without overflow for any tick.
 int64_t DeltaSince(int64_t last, int64_t tick) { return tick > last ? tick - last : 0; }
@@ -67,214 +55,122 @@ void WriteVarLen(std::vector<uint8_t>& out, int64_t value) {
   pelorund::PutVarLen(out, static_cast<uint32_t>(std::clamp<int64_t>(value, 0, kMaxDeltaTime)));
 }
 
-// --- events -----------------------------------------------------------------------------------
-
-TSmfNoteOn::TSmfNoteOn(int64_t tick, int channel, int note, int velocity)
-    : TSmfEvent(tick, ChannelStatus(kNoteOn, channel)),
-      Note(Low8(note)),
-      Velocity(Low8(velocity)) {}
-
-size_t TSmfNoteOn::WriteTo(std::vector<uint8_t>& out) const {
-  out.insert(out.end(), {Status, Note, Velocity});
-  return 3;
-}
-
-TSmfNoteOff::TSmfNoteOff(int64_t tick, int channel, int note)
-    : TSmfEvent(tick, ChannelStatus(kNoteOff, channel)), Note(Low8(note)) {}
-
-size_t TSmfNoteOff::WriteTo(std::vector<uint8_t>& out) const {
-  out.insert(out.end(), {Status, Note, uint8_t{0}});
-  return 3;
-}
-
-TSmfProgramChange::TSmfProgramChange(int64_t tick, int channel, int program)
-    : TSmfEvent(tick, ChannelStatus(kProgramChange, channel)), Program(Low8(program)) {}
-
-size_t TSmfProgramChange::WriteTo(std::vector<uint8_t>& out) const {
-  out.insert(out.end(), {Status, Program});
-  return 2;
-}
-
-TSmfControlChange::TSmfControlChange(int64_t tick, int channel, int controller, int value)
-    : TSmfEvent(tick, ChannelStatus(kControlChange, channel)),
-      Controller(Low8(controller)),
-      Value(Low8(value)) {}
-
-size_t TSmfControlChange::WriteTo(std::vector<uint8_t>& out) const {
-  out.insert(out.end(), {Status, Controller, Value});
-  return 3;
-}
-
-TSmfPitchBend::TSmfPitchBend(int64_t tick, int channel, int value)
-    : TSmfEvent(tick, ChannelStatus(kPitchBend, channel)), Value(value) {}
-
-size_t TSmfPitchBend::WriteTo(std::vector<uint8_t>& out) const {
-  const int v = std::clamp(Value, 0, 16383);
-  out.insert(out.end(),
-             {Status, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F)});
-  return 3;
-}
-
-size_t TSmfDirect::WriteTo(std::vector<uint8_t>& out) const {
-  out.insert(out.end(), Data.begin(), Data.end());
-  return Data.size();
-}
-
-TSmfSysEx::TSmfSysEx(int64_t tick, std::vector<uint8_t> body) : TSmfDirect(tick, kSysEx) {
-  Data = std::move(body);
-  Data.push_back(kSysExEnd);
-}
-
-size_t TSmfSysEx::WriteTo(std::vector<uint8_t>& out) const {
-  out.push_back(kSysEx);
-  return 1 + PutLengthAndData(out, Data);
-}
-
-TSmfMeta::TSmfMeta(int64_t tick, uint8_t metaType, std::string_view data)
-    : TSmfDirect(tick, kMeta), MetaType(metaType) {
-  Data.assign(data.begin(), data.end());
-}
-
-size_t TSmfMeta::WriteTo(std::vector<uint8_t>& out) const {
-  out.insert(out.end(), {kMeta, MetaType});
-  return 2 + PutLengthAndData(out, Data);
-}
-
-TSmfTempo::TSmfTempo(int64_t tick, int bpm)
-    : TSmfMeta(tick, kMetaTempo, {}), Bpm(std::max(bpm, 1)) {
+int64_t TempoMicroseconds(int bpm) {
   // Slower than three bytes can say (below 4 bpm) becomes the slowest tempo they can.
-  const int64_t microseconds = std::min<int64_t>(60000000 / Bpm, kMaxTempo);
-  pelorund::PutBigEndian(Data, static_cast<uint64_t>(microseconds), 3);
+  return std::min<int64_t>(60000000 / std::max(bpm, 1), kMaxTempo);
 }
 
 // --- the event list ---------------------------------------------------------------------------
 
-void* TEventArena::Allocate(size_t size, size_t align) {
-  size_t start = (used_ + align - 1) / align * align;
-  if (blocks_.empty() || start + size > kBlockSize) {
-    blocks_.push_back(std::make_unique<std::byte[]>(std::max(size, kBlockSize)));
-    start = 0;
-  }
-  used_ = start + size;
-  return blocks_.back().get() + start;
-}
-
-void TEventArena::Release() {
-  blocks_.clear();
-  used_ = kBlockSize;
-}
-
-TSmf::TSmf() = default;
-
-TSmf::~TSmf() { DestroyEvents(); }
-
-TSmf::TSmf(TSmf&& other) noexcept
-    : TimeBase(other.TimeBase),
-      EndTick(other.EndTick),
-      NoteState(other.NoteState),
-      arena_(std::exchange(other.arena_, TEventArena())),
-      events_(std::move(other.events_)),
-      owners_(std::move(other.owners_)),
-      sizeBound_(std::exchange(other.sizeBound_, 0)) {
-  other.events_.clear();
-  other.owners_.clear();
-}
-
-TSmf& TSmf::operator=(TSmf&& other) noexcept {
-  if (this != &other) {
-    DestroyEvents();
-    TimeBase = other.TimeBase;
-    EndTick = other.EndTick;
-    NoteState = other.NoteState;
-    arena_ = std::exchange(other.arena_, TEventArena());
-    events_ = std::move(other.events_);
-    owners_ = std::move(other.owners_);
-    sizeBound_ = std::exchange(other.sizeBound_, 0);
-    other.events_.clear();
-    other.owners_.clear();
-  }
-  return *this;
-}
-
-void TSmf::DestroyEvents() {
-  // Notes and controllers release nothing: only the events that own memory are destroyed.
-  for (TSmfEvent* event : owners_) event->~TSmfEvent();
-  owners_.clear();
-  events_.clear();
-}
-
-template <class T, class... Args>
-TSmfEvent* TSmf::Append(Args&&... args) {
-  constexpr bool kOwnsMemory = std::is_base_of_v<TSmfDirect, T>;
-  // The slots are made first, so a failure at any step leaves both lists as they were.
-  events_.push_back(nullptr);
-  if constexpr (kOwnsMemory) {
-    try {
-      owners_.push_back(nullptr);
-    } catch (...) {
-      events_.pop_back();
-      throw;
-    }
-  }
-  TSmfEvent* event = nullptr;
-  try {
-    event = new (arena_.Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
-  } catch (...) {
-    events_.pop_back();
-    if constexpr (kOwnsMemory) owners_.pop_back();
-    throw;
-  }
-  events_.back() = event;
-  if constexpr (kOwnsMemory) owners_.back() = event;
-  EndTick = std::max(EndTick, event->Tick);
+void TSmf::Append(const TSmfEvent& event) {
+  events_.push_back(event);
+  EndTick = std::max(EndTick, event.Tick);
   // A delta time, a status and meta type, a length: at most 10 bytes besides the data.
   sizeBound_ += 10;
-  return event;
 }
 
-TSmfEvent* TSmf::AddNoteOn(int64_t tick, int channel, int note, int velocity) {
-  return Append<TSmfNoteOn>(tick, channel, note, velocity);
+int32_t TSmf::Store(std::span<const uint8_t> bytes, uint8_t closing) {
+  const size_t length = bytes.size() + (closing != 0 ? 1 : 0);
+  const size_t at = store_.size();
+  // Places are 31 bits; no source the compiler accepts comes near (its files stop at 100 MB).
+  if (length > INT32_MAX || at > static_cast<size_t>(INT32_MAX) - 4 - length)
+    throw std::length_error("SMF event data beyond 2 GiB");
+  const auto length32 = static_cast<uint32_t>(length);
+  store_.resize(at + 4);
+  std::memcpy(store_.data() + at, &length32, 4);
+  store_.insert(store_.end(), bytes.begin(), bytes.end());
+  if (closing != 0) store_.push_back(closing);
+  sizeBound_ += length;
+  return static_cast<int32_t>(at);
 }
 
-TSmfEvent* TSmf::AddNoteOff(int64_t tick, int channel, int note) {
-  return Append<TSmfNoteOff>(tick, channel, note);
+std::span<const uint8_t> TSmf::Data(const TSmfEvent& event) const {
+  if (event.Kind != TEventKind::SysEx && event.Kind != TEventKind::Meta && event.Kind != TEventKind::Direct) return {};
+  uint32_t length = 0;
+  std::memcpy(&length, store_.data() + event.Value, 4);
+  return {store_.data() + event.Value + 4, length};
 }
 
-TSmfEvent* TSmf::AddControlChange(int64_t tick, int channel, int controller, int value) {
-  return Append<TSmfControlChange>(tick, channel, controller, value);
+int32_t TSmf::AddNoteOn(int64_t tick, int channel, int note, int velocity) {
+  const int32_t serial = serials_++;
+  Append({tick, serial, ChannelStatus(kNoteOn, channel), Low8(note), Low8(velocity), TEventKind::NoteOn});
+  return serial;
 }
 
-TSmfEvent* TSmf::AddProgramChange(int64_t tick, int channel, int program) {
-  return Append<TSmfProgramChange>(tick, channel, program);
+void TSmf::AddNoteOff(int64_t tick, int channel, int note) {
+  Append({tick, 0, ChannelStatus(kNoteOff, channel), Low8(note), 0, TEventKind::NoteOff});
 }
 
-TSmfEvent* TSmf::AddPitchBend(int64_t tick, int channel, int value) {
-  return Append<TSmfPitchBend>(tick, channel, value);
+void TSmf::AddControlChange(int64_t tick, int channel, int controller, int value) {
+  Append({tick, 0, ChannelStatus(kControlChange, channel), Low8(controller), Low8(value), TEventKind::ControlChange});
 }
 
-TSmfEvent* TSmf::AddTempo(int64_t tick, int bpm) {
-  return Append<TSmfTempo>(tick, bpm);
+void TSmf::AddProgramChange(int64_t tick, int channel, int program) {
+  Append({tick, 0, ChannelStatus(kProgramChange, channel), Low8(program), 0, TEventKind::ProgramChange});
 }
 
-TSmfEvent* TSmf::AddSysEx(int64_t tick, std::vector<uint8_t> body) {
-  sizeBound_ += body.size() + 1;
-  return Append<TSmfSysEx>(tick, std::move(body));
+void TSmf::AddPitchBend(int64_t tick, int channel, int value) {
+  Append({tick, value, ChannelStatus(kPitchBend, channel), 0, 0, TEventKind::PitchBend});
 }
 
-TSmfEvent* TSmf::AddMeta(int64_t tick, uint8_t metaType, std::string_view text) {
-  sizeBound_ += text.size();
-  return Append<TSmfMeta>(tick, metaType, text);
+void TSmf::AddTempo(int64_t tick, int bpm) {
+  Append({tick, std::max(bpm, 1), kMeta, kMetaTempo, 0, TEventKind::Tempo});
+  sizeBound_ += 3;
 }
 
-TSmfEvent* TSmf::AddDirect(int64_t tick, std::vector<uint8_t> bytes) {
-  auto* event = static_cast<TSmfDirect*>(Append<TSmfDirect>(tick, uint8_t{0}));
-  event->Data = std::move(bytes);
-  return event;
+void TSmf::AddSysEx(int64_t tick, std::span<const uint8_t> body) {
+  const int32_t at = Store(body, kSysExEnd);
+  Append({tick, at, kSysEx, 0, 0, TEventKind::SysEx});
+}
+
+void TSmf::AddMeta(int64_t tick, uint8_t metaType, std::string_view text) {
+  const int32_t at = Store({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  Append({tick, at, kMeta, metaType, 0, TEventKind::Meta});
+}
+
+void TSmf::AddDirect(int64_t tick, std::span<const uint8_t> bytes) {
+  const int32_t at = Store(bytes);
+  Append({tick, at, 0, 0, 0, TEventKind::Direct});
+}
+
+size_t TSmf::WriteEvent(const TSmfEvent& event, std::vector<uint8_t>& out) const {
+  const size_t before = out.size();
+  switch (event.Kind) {
+    case TEventKind::NoteOn:
+    case TEventKind::NoteOff:
+    case TEventKind::ControlChange:
+      out.insert(out.end(), {event.Status, event.Data1, event.Data2});
+      break;
+    case TEventKind::ProgramChange:
+      out.insert(out.end(), {event.Status, event.Data1});
+      break;
+    case TEventKind::PitchBend: {
+      const int v = std::clamp(event.Value, 0, 16383);
+      out.insert(out.end(), {event.Status, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F)});
+      break;
+    }
+    case TEventKind::Tempo:
+      out.insert(out.end(), {kMeta, kMetaTempo, 3});
+      pelorund::PutBigEndian(out, static_cast<uint64_t>(TempoMicroseconds(event.Value)), 3);
+      break;
+    case TEventKind::Meta:
+    case TEventKind::SysEx:
+    case TEventKind::Direct: {
+      const std::span<const uint8_t> data = Data(event);
+      if (event.Kind == TEventKind::Meta) out.insert(out.end(), {kMeta, event.Data1});
+      if (event.Kind == TEventKind::SysEx) out.push_back(kSysEx);
+      if (event.Kind != TEventKind::Direct) WriteVarLen(out, static_cast<int64_t>(data.size()));
+      out.insert(out.end(), data.begin(), data.end());
+      break;
+    }
+  }
+  return out.size() - before;
 }
 
 void TSmf::Clear() {
-  DestroyEvents();
-  arena_.Release();
+  events_.clear();
+  store_.clear();
+  serials_ = 0;
   sizeBound_ = 0;
   EndTick = 0;
   NoteState = {};
@@ -282,20 +178,20 @@ void TSmf::Clear() {
 
 void TSmf::SortByTick() {
   // Stable: a note-off added before a note-on of the same tick must stay in front of it.
-  pelorund::StableSortByKey(events_, [](const TSmfEvent* event) { return event->Tick; });
+  pelorund::StableSortByKey(events_, [](const TSmfEvent& event) { return event.Tick; });
 }
 
 void TSmf::RemoveOverlaps() {
   // Compacts in place: one pass, linear however many events go.
   size_t kept = 0;
   for (size_t i = 0; i < events_.size(); ++i) {
-    const TSmfEvent& event = *events_[i];
-    const uint8_t kind = event.Status & 0xF0;
-    const int note = kind == kNoteOff || kind == kNoteOn ? TrackedNote(event) : -1;
+    const TSmfEvent& event = events_[i];
+    const bool on = event.Kind == TEventKind::NoteOn;
+    // A key outside the table cannot overlap anything the table tracks.
     bool drop = false;
-    if (note >= 0) {
-      uint8_t& state = NoteState[event.Status & 0x0F][static_cast<size_t>(note)];
-      if (kind == kNoteOff) {
+    if ((on || event.Kind == TEventKind::NoteOff) && event.Data1 < 128) {
+      uint8_t& state = NoteState[event.Status & 0x0F][event.Data1];
+      if (!on) {
         // The off that closes a swallowed note-on goes with it.
         drop = state == 2;
         state = drop ? 1 : 0;
@@ -322,8 +218,9 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   // Header: format 0, one track, the division; then the track chunk with its length patched last.
   static constexpr uint8_t kHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
   static constexpr uint8_t kTrackHead[] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
-  std::vector<uint8_t> out(std::begin(kHeader), std::end(kHeader));
-  out.reserve(22 + events_.size() * 4 + 4);
+  std::vector<uint8_t> out;
+  out.reserve(SizeBound() + 4);  // no growing: the bound holds every byte written below
+  out.insert(out.end(), std::begin(kHeader), std::end(kHeader));
   pelorund::PutBigEndian(out, static_cast<uint64_t>(TimeBase) & 0xFFFF, 2);
   out.insert(out.end(), std::begin(kTrackHead), std::end(kTrackHead));
   const size_t trackStart = out.size();
@@ -332,10 +229,26 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   RemoveOverlaps();
 
   int64_t last = 0;
-  for (const auto& event : events_) {
-    WriteVarLen(out, DeltaSince(last, event->Tick));
-    last = std::max<int64_t>(0, event->Tick);
-    event->WriteTo(out);
+  for (const TSmfEvent& event : events_) {
+    // Channel messages, nearly all of a file, go out in one piece with their delta time.
+    uint8_t bytes[8];
+    size_t count = EncodeVarLen(bytes, static_cast<uint32_t>(std::min(DeltaSince(last, event.Tick), kMaxDeltaTime)));
+    last = std::max<int64_t>(0, event.Tick);
+    switch (event.Kind) {
+      case TEventKind::NoteOn:
+      case TEventKind::NoteOff:
+      case TEventKind::ControlChange:
+        bytes[count++] = event.Status;
+        bytes[count++] = event.Data1;
+        bytes[count++] = event.Data2;
+        // Byte by byte into the reserved space: cheaper than a range insert of a few bytes.
+        for (size_t i = 0; i < count; ++i) out.push_back(bytes[i]);
+        break;
+      default:
+        out.insert(out.end(), bytes, bytes + count);
+        WriteEvent(event, out);
+        break;
+    }
   }
   WriteVarLen(out, DeltaSince(last, EndTick));
   out.insert(out.end(), {kMeta, kMetaEndOfTrack, 0});

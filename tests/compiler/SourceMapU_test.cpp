@@ -91,8 +91,8 @@ TEST(SourceMap, ExampleSongsMapEveryNoteOfTheFileToANoteWord) {
 
     size_t noteOns = 0;
     for (size_t i = 0; i < mapped.Smf.Count(); ++i) {
-      const auto* on = dynamic_cast<const SmfU::TSmfNoteOn*>(&mapped.Smf.Event(i));
-      if (on != nullptr && on->Velocity > 0) ++noteOns;
+      const SmfU::TSmfEvent& event = mapped.Smf.Event(i);
+      if (event.Kind == SmfU::TEventKind::NoteOn && event.Data2 > 0) ++noteOns;
     }
     EXPECT_EQ(noteOns, map.Notes.size());
     for (const TMappedNote& note : map.Notes) {

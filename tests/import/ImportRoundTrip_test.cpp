@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <span>
 #include <vector>
 
 #include "SmfTestBytes.h"
@@ -75,11 +76,11 @@ std::vector<TNote> CompiledNotes(const TCompiler& compiler) {
   for (size_t i = 0; i < compiler.Smf.Count(); ++i) {
     const SmfU::TSmfEvent& event = compiler.Smf.Event(i);
     const int channel = event.Status & 0x0F;
-    if (const auto* on = dynamic_cast<const SmfU::TSmfNoteOn*>(&event)) {
-      sounding[{channel, on->Note}] = notes.size();
-      notes.push_back({channel, on->Note, event.Tick, -1, on->Velocity});
-    } else if (const auto* off = dynamic_cast<const SmfU::TSmfNoteOff*>(&event)) {
-      const auto it = sounding.find({channel, off->Note});
+    if (event.Kind == SmfU::TEventKind::NoteOn) {
+      sounding[{channel, event.Data1}] = notes.size();
+      notes.push_back({channel, event.Data1, event.Tick, -1, event.Data2});
+    } else if (event.Kind == SmfU::TEventKind::NoteOff) {
+      const auto it = sounding.find({channel, event.Data1});
       if (it == sounding.end()) continue;
       notes[it->second].End = event.Tick;
       sounding.erase(it);
@@ -137,8 +138,9 @@ TEST(ImportRoundTrip, TheLongestSystemExclusiveCompilesBackWhole) {
   ASSERT_TRUE(result.Ok) << result.Message;
   std::vector<uint8_t> written;
   for (size_t i = 0; i < compiler.Smf.Count(); ++i) {
-    const auto* sysex = dynamic_cast<const SmfU::TSmfSysEx*>(&compiler.Smf.Event(i));
-    if (sysex != nullptr && sysex->Data.size() > 200) written = sysex->Data;
+    const SmfU::TSmfEvent& event = compiler.Smf.Event(i);
+    const std::span<const uint8_t> data = compiler.Smf.Data(event);
+    if (event.Kind == SmfU::TEventKind::SysEx && data.size() > 200) written.assign(data.begin(), data.end());
   }
   // The writer keeps the body and its closing F7.
   EXPECT_EQ(data + "\xF7", std::string(written.begin(), written.end()));
@@ -185,8 +187,9 @@ TEST(ImportRoundTrip, MetaTextsOfAnyEncodingCompileBack) {
     ASSERT_TRUE(result.Ok) << result.Message;
     std::string compiled;
     for (size_t i = 0; i < compiler.Smf.Count(); ++i) {
-      const auto* meta = dynamic_cast<const SmfU::TSmfMeta*>(&compiler.Smf.Event(i));
-      if (meta != nullptr && meta->MetaType == 1) compiled.assign(meta->Data.begin(), meta->Data.end());
+      const SmfU::TSmfEvent& event = compiler.Smf.Event(i);
+      const std::span<const uint8_t> data = compiler.Smf.Data(event);
+      if (event.Kind == SmfU::TEventKind::Meta && event.Data1 == 1) compiled.assign(data.begin(), data.end());
     }
     EXPECT_EQ(c.Compiled, compiled);
   }

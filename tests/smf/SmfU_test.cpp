@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -111,7 +112,7 @@ TEST(SmfEvent, WritesItsBytesWithoutDeltaTime) {
   const Bytes body200(200, 0x11);
   struct Case {
     const char* name;
-    std::function<TSmfEvent*(TSmf&)> add;
+    std::function<void(TSmf&)> add;
     Bytes expected;
   };
   const Case cases[] = {
@@ -147,9 +148,9 @@ TEST(SmfEvent, WritesItsBytesWithoutDeltaTime) {
        {0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF}},
       {"tempo negative counts as 1", [](TSmf& s) { return s.AddTempo(0, -120); },
        {0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF}},
-      {"sysex", [](TSmf& s) { return s.AddSysEx(0, {0x7E, 0x7F, 0x09, 0x01}); },
+      {"sysex", [](TSmf& s) { return s.AddSysEx(0, Bytes{0x7E, 0x7F, 0x09, 0x01}); },
        {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
-      {"sysex empty body", [](TSmf& s) { return s.AddSysEx(0, {}); }, {0xF0, 0x01, 0xF7}},
+      {"sysex empty body", [](TSmf& s) { return s.AddSysEx(0, Bytes{}); }, {0xF0, 0x01, 0xF7}},
       {"sysex long body",
        [&](TSmf& s) { return s.AddSysEx(0, body200); },
        Concat({{0xF0, 0x81, 0x49}, body200, {0xF7}})},
@@ -163,11 +164,10 @@ TEST(SmfEvent, WritesItsBytesWithoutDeltaTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TSmf smf;
-    const TSmfEvent* event = c.add(smf);
+    c.add(smf);
     ASSERT_EQ(smf.Count(), 1u);
-    EXPECT_EQ(&smf.Event(0), event);
     Bytes out = {0xAA};  // appends, never replaces
-    const size_t written = event->WriteTo(out);
+    const size_t written = smf.WriteEvent(smf.Event(0), out);
     EXPECT_TRUE(SameBytes(Concat({{0xAA}, c.expected}), out));
     EXPECT_EQ(written, c.expected.size());
   }
@@ -189,18 +189,18 @@ TEST(SmfList, AddRaisesEndTickOnly) {
 TEST(SmfList, SortKeepsTheOrderOfAdditionWithinATick) {
   TSmf smf;
   constexpr int kTicks = 8;
-  std::vector<const TSmfEvent*> byTick[kTicks];
+  std::vector<int32_t> byTick[kTicks];  // note-on serial numbers
   // Many events of few ticks, added with the ticks descending, so an unstable sort shows.
   for (int i = 0; i < 1000; ++i) {
     const int tick = kTicks - 1 - i % kTicks;
-    byTick[tick].push_back(smf.AddControlChange(tick, 0, 7, i & 0x7F));
+    byTick[tick].push_back(smf.AddNoteOn(tick, 0, 60, i & 0x7F));
   }
   smf.SortByTick();
-  std::vector<const TSmfEvent*> expected;
+  std::vector<int32_t> expected;
   for (const auto& events : byTick) expected.insert(expected.end(), events.begin(), events.end());
   ASSERT_EQ(smf.Count(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    ASSERT_EQ(&smf.Event(i), expected[i]) << "at index " << i;
+    ASSERT_EQ(smf.Event(i).Value, expected[i]) << "at index " << i;
   }
 }
 
@@ -209,24 +209,33 @@ TEST(SmfList, SortIsStableOverTheWholeRangeOfTicks) {
   // must agree with a stable comparison sort whatever the spread of the ticks.
   const int64_t ticks[] = {SmfU::kMaxDeltaTime, -SmfU::kMaxDeltaTime, 0, 2047, 2048, 4194303, 4194304, -1, 1, 96};
   TSmf smf;
-  std::vector<std::pair<int64_t, const TSmfEvent*>> added;
+  // An event is known by its kind and value: a note-on's serial number, a meta event's place.
+  std::vector<std::pair<int64_t, std::pair<SmfU::TEventKind, int32_t>>> added;
   uint32_t scramble = 12345;
   for (int i = 0; i < 3000; ++i) {
     scramble = scramble * 1103515245 + 12345;
     const int64_t tick = ticks[(scramble >> 16) % std::size(ticks)];
-    const TSmfEvent* event = i % 100 == 0 ? smf.AddMeta(tick, 1, "text") : smf.AddNoteOn(tick, 0, 60, 1);
-    added.emplace_back(tick, event);
+    if (i % 100 == 0) {
+      smf.AddMeta(tick, 1, "text");
+    } else {
+      smf.AddNoteOn(tick, 0, 60, 1);
+    }
+    const TSmfEvent& event = smf.Event(smf.Count() - 1);
+    added.push_back({tick, {event.Kind, event.Value}});
   }
   std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   smf.SortByTick();
   ASSERT_EQ(smf.Count(), added.size());
-  for (size_t i = 0; i < added.size(); ++i) ASSERT_EQ(&smf.Event(i), added[i].second) << "at index " << i;
+  for (size_t i = 0; i < added.size(); ++i) {
+    const TSmfEvent& event = smf.Event(i);
+    ASSERT_EQ(std::make_pair(event.Kind, event.Value), added[i].second) << "at index " << i;
+  }
 }
 
 TEST(SmfList, AMovedListKeepsItsEvents) {
   TSmf smf;
   smf.AddMeta(0, 3, "name");
-  smf.AddSysEx(0, {0x7E, 0x7F});
+  smf.AddSysEx(0, Bytes{0x7E, 0x7F});
   smf.AddNoteOn(0, 0, 60, 100);
   TSmf moved(std::move(smf));
   ASSERT_EQ(moved.Count(), 3u);
@@ -234,7 +243,8 @@ TEST(SmfList, AMovedListKeepsItsEvents) {
   assigned.AddMeta(5, 1, "replaced");
   assigned = std::move(moved);
   ASSERT_EQ(assigned.Count(), 3u);
-  EXPECT_EQ(static_cast<const SmfU::TSmfMeta&>(assigned.Event(0)).Data, std::vector<uint8_t>({'n', 'a', 'm', 'e'}));
+  const std::span<const uint8_t> name = assigned.Data(assigned.Event(0));
+  EXPECT_EQ(Bytes(name.begin(), name.end()), Bytes({'n', 'a', 'm', 'e'}));
   EXPECT_EQ(smf.Count(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from list is empty
   smf.AddNoteOn(0, 0, 61, 1);  // and usable
   EXPECT_EQ(smf.Count(), 1u);
@@ -242,19 +252,18 @@ TEST(SmfList, AMovedListKeepsItsEvents) {
 
 TEST(SmfList, FirstOverlapRunKeepsOuterNoteOnsAndLaterNoteOffs) {
   TSmf smf;
-  const TSmfEvent* on1 = smf.AddNoteOn(0, 0, 60, 100);
+  smf.AddNoteOn(0, 0, 60, 100);
   smf.AddNoteOn(10, 0, 60, 90);
-  const TSmfEvent* on3 = smf.AddNoteOn(20, 0, 60, 80);
+  smf.AddNoteOn(20, 0, 60, 80);
   smf.AddNoteOff(30, 0, 60);
-  const TSmfEvent* off2 = smf.AddNoteOff(40, 0, 60);
-  const TSmfEvent* off3 = smf.AddNoteOff(50, 0, 60);
+  smf.AddNoteOff(40, 0, 60);
+  smf.AddNoteOff(50, 0, 60);
   smf.SortByTick();
   smf.RemoveOverlaps();
-  ASSERT_EQ(smf.Count(), 4u);
-  EXPECT_EQ(&smf.Event(0), on1);
-  EXPECT_EQ(&smf.Event(1), on3);
-  EXPECT_EQ(&smf.Event(2), off2);
-  EXPECT_EQ(&smf.Event(3), off3);
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < smf.Count(); ++i)
+    kept.push_back((smf.Event(i).Kind == SmfU::TEventKind::NoteOn ? "on " : "off ") + std::to_string(smf.Event(i).Tick));
+  EXPECT_EQ(kept, (std::vector<std::string>{"on 0", "on 20", "off 40", "off 50"}));
 }
 
 TEST(SmfList, RemovesOverlapsAcrossALongList) {
