@@ -21,40 +21,40 @@ constexpr size_t kMaxTextBytes = 255;  // what a meta event's Text keeps
 // and F7 included.
 constexpr size_t kMaxExclusiveBytes = 252;  // after F0, the closing F7 included
 
-std::unique_ptr<TMmlEvent> MakeEvent(TMmlKind kind) {
+TMmlEvent* MakeEvent(pelorund::TArena& arena, TMmlKind kind) {
   switch (kind) {
     case TMmlKind::Dummy:
-      return std::make_unique<TMmlDummy>();
+      return arena.Make<TMmlDummy>();
     case TMmlKind::NoteOn:
-      return std::make_unique<TMmlNoteOn>();
+      return arena.Make<TMmlNoteOn>();
     case TMmlKind::NoteOff:
-      return std::make_unique<TMmlNoteOff>();
+      return arena.Make<TMmlNoteOff>();
     case TMmlKind::KeyPressure:
-      return std::make_unique<TMmlKeyPressure>();
+      return arena.Make<TMmlKeyPressure>();
     case TMmlKind::ControlChange:
-      return std::make_unique<TMmlControlChange>();
+      return arena.Make<TMmlControlChange>();
     case TMmlKind::CCMod:
-      return std::make_unique<TMmlCCMod>();
+      return arena.Make<TMmlCCMod>();
     case TMmlKind::CCVol:
-      return std::make_unique<TMmlCCVol>();
+      return arena.Make<TMmlCCVol>();
     case TMmlKind::CCPan:
-      return std::make_unique<TMmlCCPan>();
+      return arena.Make<TMmlCCPan>();
     case TMmlKind::CCExp:
-      return std::make_unique<TMmlCCExp>();
+      return arena.Make<TMmlCCExp>();
     case TMmlKind::ProgramChange:
-      return std::make_unique<TMmlProgramChange>();
+      return arena.Make<TMmlProgramChange>();
     case TMmlKind::ChannelPressure:
-      return std::make_unique<TMmlChannelPressure>();
+      return arena.Make<TMmlChannelPressure>();
     case TMmlKind::PitchBend:
-      return std::make_unique<TMmlPitchBend>();
+      return arena.Make<TMmlPitchBend>();
     case TMmlKind::Meta:
-      return std::make_unique<TMmlMeta>();
+      return arena.Make<TMmlMeta>();
     case TMmlKind::Exclucive:
-      return std::make_unique<TMmlExclucive>();
+      return arena.Make<TMmlExclucive>();
     case TMmlKind::Tempo:
-      return std::make_unique<TMmlTempo>();
+      return arena.Make<TMmlTempo>();
   }
-  return std::make_unique<TMmlDummy>();
+  return arena.Make<TMmlDummy>();
 }
 
 TMmlKind ControllerKind(uint8_t controller) {
@@ -90,27 +90,41 @@ std::string PrintableTag(std::string_view tag) {
 
 TMmlEvent* TMmlTrack::Get(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  return Events[static_cast<size_t>(index)].get();
+  return Events[static_cast<size_t>(index)];
 }
 
 TMmlEvent* TMmlTrack::Add(int64_t time, TMmlKind kind) {
-  std::unique_ptr<TMmlEvent> event = MakeEvent(kind);
+  // Room first, so a failed allocation leaves no event outside the list.
+  if (Events.size() == Events.capacity()) Events.reserve(std::max<size_t>(64, Events.capacity() * 2));
+  TMmlEvent* event = MakeEvent(arena_, kind);
   event->Time = time;
-  Events.push_back(std::move(event));
-  return Events.back().get();
+  Events.push_back(event);
+  return event;
 }
 
 void TMmlTrack::Delete(int index) {
   if (index < 0 || index >= Count()) return;
+  Events[static_cast<size_t>(index)]->~TMmlEvent();
   Events.erase(Events.begin() + index);
 }
 
 void TMmlTrack::DeleteAll(TMmlKind kind) {
-  std::erase_if(Events, [kind](const std::unique_ptr<TMmlEvent>& event) { return event->Kind == kind; });
+  // Their memory stays in the arena until Clear.
+  std::erase_if(Events, [kind](TMmlEvent* event) {
+    if (event->Kind != kind) return false;
+    event->~TMmlEvent();
+    return true;
+  });
+}
+
+void TMmlTrack::Clear() {
+  for (TMmlEvent* event : Events) event->~TMmlEvent();
+  Events.clear();
+  arena_.Release();
 }
 
 void TMmlTrack::SortByTime() {
-  pelorund::StableSortByKey(Events, [](const std::unique_ptr<TMmlEvent>& event) { return event->Time; });
+  pelorund::StableSortByKey(Events, [](const TMmlEvent* event) { return event->Time; });
 }
 
 // --- TSmf2Mml ---

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Arena.h"
 #include "common/IniFile.h"
 #include "import/ExactSong.h"
 #include "smf/SmfBytes.h"
@@ -179,22 +180,31 @@ class TMmlTempo : public TMmlEvent {
 /// The time-ordered events of one MIDI channel; owns them.
 class TMmlTrack {
  public:
+  TMmlTrack() = default;
+  ~TMmlTrack() { Clear(); }
+  TMmlTrack(const TMmlTrack&) = delete;
+  TMmlTrack& operator=(const TMmlTrack&) = delete;
+
   /// Number of events.
   [[nodiscard]] int Count() const { return static_cast<int>(Events.size()); }
   /// The event at `index`, or nullptr for an index outside the list.
   [[nodiscard]] TMmlEvent* Get(int index) const;
   /// Creates an event of `kind` at `time`, appends it and returns it.
   TMmlEvent* Add(int64_t time, TMmlKind kind);
-  /// Frees and removes the event at `index`; an index outside the list does nothing.
+  /// Destroys and removes the event at `index`; an index outside the list does nothing.
   void Delete(int index);
-  /// Frees and removes every event of `kind`, keeping the order of the others.
+  /// Destroys and removes every event of `kind`, keeping the order of the others.
   void DeleteAll(TMmlKind kind);
-  /// Frees every event.
-  void Clear() { Events.clear(); }
+  /// Destroys every event and frees their memory.
+  void Clear();
   /// Stable sort on Time: events of equal time keep their order of insertion.
   void SortByTime();
 
-  std::vector<std::unique_ptr<TMmlEvent>> Events;
+  /// The events, built in the track's arena; Delete, DeleteAll and Clear destroy them.
+  std::vector<TMmlEvent*> Events;
+
+ private:
+  pelorund::TArena arena_;
 };
 
 /// One import: reads an SMF into sixteen per-channel event lists. Create one per import, set the

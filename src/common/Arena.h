@@ -1,0 +1,47 @@
+// Pelorund — writing music as text.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace pelorund {
+
+/// Memory for many small objects, handed out in order from blocks of 64 KiB and freed together:
+/// a file's hundreds of thousands of events cost a few allocations instead of one each. Objects
+/// are built with Make and must be destroyed by their owner before Release.
+class TArena {
+ public:
+  template <class T, class... Args>
+  T* Make(Args&&... args) {
+    return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+  }
+
+  /// Frees every block.
+  void Release() {
+    blocks_.clear();
+    used_ = kBlockSize;
+  }
+
+ private:
+  static constexpr size_t kBlockSize = 64 * 1024;
+
+  void* Allocate(size_t size, size_t align) {
+    size_t start = (used_ + align - 1) / align * align;
+    if (blocks_.empty() || start + size > kBlockSize) {
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(std::max(size, kBlockSize)));
+      start = 0;
+    }
+    used_ = start + size;
+    return blocks_.back().get() + start;
+  }
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  size_t used_ = kBlockSize;  // of the last block; a full "block" before the first
+};
+
+}  // namespace pelorund
