@@ -184,21 +184,15 @@ std::string TScanner::ReadWord() {
   return Since(start);
 }
 
-std::string TScanner::ReadDigits() {
-  const size_t start = Cursor;
-  while (IsDigit(Current())) ++Cursor;
-  return Since(start);
-}
-
 int TScanner::ReadNumber() {
   SkipBlanks();
-  const std::string digits = ReadDigits();
-  if (digits.empty()) return -1;
+  const size_t start = Cursor;
   int64_t value = 0;
-  for (const char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > std::numeric_limits<int32_t>::max()) return -1;  // the whole run is consumed
+  for (; IsDigit(Current()); ++Cursor) {
+    // Past the limit the rest of the run is still consumed.
+    if (value <= std::numeric_limits<int32_t>::max()) value = value * 10 + (ByteAt(Cursor) - '0');
   }
+  if (Cursor == start || value > std::numeric_limits<int32_t>::max()) return -1;
   return static_cast<int>(value);
 }
 
@@ -350,17 +344,6 @@ char TScanner::ReadModifier() {
   if (b != '!' && b != '+' && b != '-' && b != '=' && b != '?') return ' ';
   ++Cursor;
   return static_cast<char>(b);
-}
-
-bool TScanner::TakeChar(char c) {
-  if (!PeekChar(c)) return false;
-  ++Cursor;
-  return true;
-}
-
-bool TScanner::PeekChar(char c) {
-  SkipBlanks();
-  return !AtEnd() && text_[Cursor] == c;
 }
 
 std::string TScanner::ReadQuoted() {

@@ -78,9 +78,13 @@ class TScanner {
   /// "!", "+", "-", "=" or "?" at Cursor; ' ' when none.
   char ReadModifier();
   /// After blanks, consumes `c` when it stands at Cursor.
-  bool TakeChar(char c);
+  bool TakeChar(char c) {
+    if (!PeekChar(c)) return false;
+    ++Cursor;
+    return true;
+  }
   /// After blanks, tells whether `c` stands at Cursor, consuming nothing more.
-  bool PeekChar(char c);
+  bool PeekChar(char c) { return SkipBlanks() == c && c != 0; }
   /// After blanks, a double-quoted string (to the next quote or the end); "" when no quote.
   std::string ReadQuoted();
   /// "(" name ["," interval name] ")" at Cursor. `interval` is 0 without a bass, -1 for an
@@ -101,7 +105,6 @@ class TScanner {
   void SkipChar();  // one character, a double-byte character whole
   void SkipLineComment();
   void SkipBraceComment();
-  std::string ReadDigits();
 
   std::string text_;
   // Reading only moves forward between jumps, so the bytes read are the lengths of those runs.

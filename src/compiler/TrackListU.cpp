@@ -34,7 +34,7 @@ TTrackList::TTrackList() {
   for (size_t i = 0; i < PitchClass.size(); ++i) PitchClass[i].SetRange(kIntMin, kIntMax, kSemitones[i]);
 }
 
-TTrackListItem* TTrackList::GetTrack(int index) {
+TTrackListItem* TTrackList::AddTracksUpTo(int index) {
   if (index < 0) return nullptr;
   while (Count() <= index) {
     const int position = Count();

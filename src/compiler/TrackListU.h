@@ -82,7 +82,10 @@ class TTrackList {
 
   /// The track with that index, created (with every track before it) when needed; null for a
   /// negative index.
-  TTrackListItem* GetTrack(int index);
+  TTrackListItem* GetTrack(int index) {
+    if (index >= 0 && index < Count()) return Items[static_cast<size_t>(index)].get();
+    return AddTracksUpTo(index);
+  }
   [[nodiscard]] int Count() const { return static_cast<int>(Items.size()); }
   /// Every track's Tick, and SyncTick, become the latest Tick of all tracks (nothing without tracks).
   void Sync();
@@ -97,4 +100,7 @@ class TTrackList {
   bool BendDetune = false;
   bool BendResolution = false;
   int GateBase = 100;
+
+ private:
+  TTrackListItem* AddTracksUpTo(int index);
 };
