@@ -31,7 +31,7 @@ class TArena {
   static constexpr size_t kBlockSize = 64 * 1024;
 
   void* Allocate(size_t size, size_t align) {
-    size_t start = (used_ + align - 1) / align * align;
+    size_t start = (used_ + align - 1) & ~(align - 1);  // align is a power of two
     if (blocks_.empty() || start + size > kBlockSize) {
       blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(std::max(size, kBlockSize)));
       start = 0;

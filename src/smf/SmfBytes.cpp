@@ -6,12 +6,6 @@
 
 namespace pelorund {
 
-bool TByteReader::ReadByte(uint8_t& value) {
-  if (AtEnd()) return false;
-  value = bytes_[position_++];
-  return true;
-}
-
 bool TByteReader::ReadBigEndian(int bytes, uint32_t& value) {
   std::span<const uint8_t> slice;
   if (!ReadSlice(static_cast<uint64_t>(bytes), slice)) return false;
@@ -26,7 +20,7 @@ bool TByteReader::ReadBig16(uint16_t& value) {
   return true;
 }
 
-bool TByteReader::ReadVarLen(uint32_t& value, int* length) {
+bool TByteReader::ReadLongVarLen(uint32_t& value, int* length) {
   value = 0;
   int taken = 0;
   uint8_t byte = 0;

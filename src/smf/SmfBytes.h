@@ -35,14 +35,27 @@ class TByteReader {
     if (position_ > 0) --position_;
   }
 
-  bool ReadByte(uint8_t& value);
+  // Inline: a reader of events calls these once or more per byte.
+  bool ReadByte(uint8_t& value) {
+    if (AtEnd()) return false;
+    value = bytes_[position_++];
+    return true;
+  }
   /// A big-endian number of `bytes` bytes (1 to 4).
   bool ReadBigEndian(int bytes, uint32_t& value);
   bool ReadBig16(uint16_t& value);
   bool ReadBig32(uint32_t& value) { return ReadBigEndian(4, value); }
   /// A variable-length quantity of any number of bytes, kept to its low 32 bits; `length` (when
   /// given) receives the bytes it took.
-  bool ReadVarLen(uint32_t& value, int* length = nullptr);
+  bool ReadVarLen(uint32_t& value, int* length = nullptr) {
+    // Most delta times take one byte.
+    if (!AtEnd() && bytes_[position_] < 0x80) {
+      value = bytes_[position_++];
+      if (length) *length = 1;
+      return true;
+    }
+    return ReadLongVarLen(value, length);
+  }
   /// The next `count` bytes as a slice of the span.
   bool ReadSlice(uint64_t count, std::span<const uint8_t>& slice);
   /// As ReadSlice, for callers that keep text.
@@ -50,6 +63,8 @@ class TByteReader {
   bool Skip(uint64_t count);
 
  private:
+  bool ReadLongVarLen(uint32_t& value, int* length);  // two bytes or more, or cut off
+
   std::span<const uint8_t> bytes_;
   size_t position_ = 0;
 };
