@@ -33,7 +33,9 @@ class TArena {
   void* Allocate(size_t size, size_t align) {
     size_t start = (used_ + align - 1) & ~(align - 1);  // align is a power of two
     if (blocks_.empty() || start + size > kBlockSize) {
-      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(std::max(size, kBlockSize)));
+      // Not make_unique, which would zero the block (emscripten's libc++ lacks make_unique_for_overwrite).
+      std::unique_ptr<std::byte[]> block(new std::byte[std::max(size, kBlockSize)]);
+      blocks_.push_back(std::move(block));
       start = 0;
     }
     used_ = start + size;
