@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The check as you type, measured in the editor itself (Qt's offscreen platform): for each song of
-// examples/ and a generated 10,000-note source, a blank is typed (and taken back) again and again,
-// and the time from the key press to the marks on screen is taken. That time holds the pause the
-// check waits for after the last edit; what comes after the pause (compile in the background and
-// marks) must stay well under it. Also: the compile alone without and with the source map.
+// examples/ and generated sources of 10,000 and 100,000 notes, a blank is typed (and taken back)
+// again and again, and the time from the key press to the marks on screen is taken. That time holds
+// the pause the check waits for after the last edit; what comes after the pause (compile in the
+// background and marks) must stay well under it. Also: the compile alone without and with the source map.
 // Prints figures; asserts nothing.
 #include <Qsci/qsciscintilla.h>
 
@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kRounds = 15;
 
-/// 10,000 notes on four tracks, sixteen to a line: accidentals, dots, ties, octave steps.
+/// `notes` notes on four tracks, sixteen to a line: accidentals, dots, ties, octave steps.
 std::string GenerateSource(int notes) {
   static const char* const kBar[] = {"c8 ", "d8 ", "e-8 ", "f+8 ", "g4&g8 ", "a16 ", "b16. ", ">c8< "};
   std::string text;
@@ -116,6 +116,7 @@ int main(int argc, char* argv[]) {
   for (const fs::path& file : examples)
     sources.emplace_back(file.filename().string(), pelorund::Cp932ToUtf8(pelorund::ReadFileBytes(file).value_or("")));
   sources.emplace_back("generated 10,000 notes", GenerateSource(10'000));
+  sources.emplace_back("generated 100,000 notes", GenerateSource(100'000));
 
   std::printf("check as you type: pause %d ms, %d keystrokes per source (medians, max)\n", TLiveCheck::kPauseMs, kRounds);
   std::printf("%-24s %7s %6s | %10s | %22s | %22s\n", "source", "bytes", "notes", "check ms",
@@ -148,7 +149,7 @@ int main(int argc, char* argv[]) {
   }
 
   const std::string generated = pelorund::Utf8ToCp932(sources.back().second).value_or("");
-  std::printf("\ncompile of the generated source in memory (median of 9): %.2f ms without the source map, "
+  std::printf("\ncompile of the largest generated source in memory (median of 9): %.2f ms without the source map, "
               "%.2f ms with it\n",
               CompileMs(generated, false, env.ChordIni), CompileMs(generated, true, env.ChordIni));
 
