@@ -76,8 +76,11 @@ bool TSourceText::Map(std::string_view utf8, const std::string* whole) {
   text.reserve(utf8.size());
   from.reserve(utf8.size() + 1);
   auto put = [&](std::string_view bytes, size_t at) {
-    text += bytes;
-    from.insert(from.end(), bytes.size(), static_cast<uint32_t>(at));
+    // Byte by byte: nearly every character is one byte, and a range insert costs more.
+    for (const char b : bytes) {
+      text.push_back(b);
+      from.push_back(static_cast<uint32_t>(at));
+    }
   };
   size_t c = 0;  // in *whole
   for (size_t u = 0; u < utf8.size();) {

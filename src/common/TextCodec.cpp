@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace pelorund {
 
@@ -73,22 +74,26 @@ std::string Cp932ToUtf8(std::string_view cp932) {
 }
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8, size_t* badOffset) {
+  // ASCII stands for itself in code page 932, and the converter takes hundreds of instructions a
+  // byte: only the runs beyond ASCII go through it. Such a run holds whole UTF-8 sequences, as
+  // none has an ASCII byte inside.
   std::string result;
   result.reserve(utf8.size());
-  std::string_view rest = utf8;
-  TIconv codec("CP932", "UTF-8");
-  if (!codec.Valid()) {
-    for (size_t i = 0; i < utf8.size(); ++i) {
-      if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
-        if (badOffset != nullptr) *badOffset = i;
-        return std::nullopt;
-      }
+  std::optional<TIconv> codec;  // opened at the first run that needs it
+  auto isAscii = [&](size_t i) { return static_cast<unsigned char>(utf8[i]) < 0x80; };
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t runStart = i;
+    while (i < utf8.size() && isAscii(i)) ++i;
+    result.append(utf8.substr(runStart, i - runStart));
+    if (i == utf8.size()) break;
+    const size_t wideStart = i;
+    while (i < utf8.size() && !isAscii(i)) ++i;
+    if (!codec) codec.emplace("CP932", "UTF-8");
+    std::string_view rest = utf8.substr(wideStart, i - wideStart);
+    if (!codec->Valid() || codec->Convert(rest, result) != 0) {
+      if (badOffset != nullptr) *badOffset = i - rest.size();
+      return std::nullopt;
     }
-    return std::string(utf8);
-  }
-  if (codec.Convert(rest, result) != 0) {
-    if (badOffset != nullptr) *badOffset = utf8.size() - rest.size();
-    return std::nullopt;
   }
   return result;
 }

@@ -3,9 +3,9 @@
 #include "compiler/SourceMapU.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 
+#include "common/StableSort.h"
 #include "smf/SmfU.h"
 
 namespace {
@@ -45,18 +45,31 @@ void TSourceMap::Resolve(const SmfU::TSmf& smf) {
   using namespace SmfU;
   // The file's note-ons still carry the serial numbers they were added with, sorted and thinned
   // as they are: that ties each surviving note-on to the command that wrote it.
-  auto origin = [this](int32_t serial) -> const TPendingNote* {
-    const auto found = std::lower_bound(pending_.begin(), pending_.end(), serial,
-                                        [](const TPendingNote& note, int32_t s) { return note.Serial < s; });
-    return found != pending_.end() && found->Serial == serial ? &*found : nullptr;
+  // Serials count from 0 and the song's note-ons bound them: a table by serial beats a search.
+  std::vector<int32_t> pendingBySerial(pending_.empty() ? 0 : static_cast<size_t>(pending_.back().Serial) + 1,
+                                       -1);
+  for (size_t i = 0; i < pending_.size(); ++i)
+    if (pending_[i].Serial >= 0)
+      pendingBySerial[static_cast<size_t>(pending_[i].Serial)] = static_cast<int32_t>(i);
+  auto origin = [&](int32_t serial) -> const TPendingNote* {
+    if (serial < 0 || static_cast<size_t>(serial) >= pendingBySerial.size() ||
+        pendingBySerial[static_cast<size_t>(serial)] < 0)
+      return nullptr;
+    return &pending_[static_cast<size_t>(pendingBySerial[static_cast<size_t>(serial)])];
   };
 
   TimeBase = smf.TimeBase;
   EndTick = smf.EndTick;
   Notes.clear();
   Tempos.clear();
-  // Per channel and key the notes still sounding, oldest first: a note-off ends the oldest.
-  std::vector<std::deque<size_t>> sounding(16 * 128);
+  // Per channel and key the notes still sounding, oldest first: a note-off ends the oldest. Each
+  // key's queue is a list threaded through `nextSounding`, indexed like Notes.
+  constexpr int32_t kNone = -1;
+  std::vector<int32_t> oldest(16 * 128, kNone);
+  std::vector<int32_t> newest(16 * 128, kNone);
+  std::vector<int32_t> nextSounding;
+  Notes.reserve(pending_.size());
+  nextSounding.reserve(pending_.size());
   for (size_t i = 0; i < smf.Count(); ++i) {
     const TSmfEvent& event = smf.Event(i);
     if (event.Kind == TEventKind::Tempo) {
@@ -69,18 +82,27 @@ void TSourceMap::Resolve(const SmfU::TSmf& smf) {
     const bool on = event.Kind == TEventKind::NoteOn && velocity > 0;  // velocity 0 ends a note like a note-off
     if (key > 127) continue;
     const int channel = event.Status & 0x0F;
-    std::deque<size_t>& keyNotes = sounding[static_cast<size_t>(channel * 128 + key)];
+    const size_t slot = static_cast<size_t>(channel * 128 + key);
     if (on) {
       TMappedNote note{event.Tick, EndTick, channel, key, velocity, 0, kNoPosition};
       if (const TPendingNote* found = origin(event.Value)) {
         note.Track = found->Track;
         note.Position = found->Position;
       }
-      keyNotes.push_back(Notes.size());
+      const auto index = static_cast<int32_t>(Notes.size());  // the event limit keeps it far below 2^31
       Notes.push_back(note);
-    } else if (!keyNotes.empty()) {
-      Notes[keyNotes.front()].End = event.Tick;
-      keyNotes.pop_front();
+      nextSounding.push_back(kNone);
+      if (newest[slot] == kNone) {
+        oldest[slot] = index;
+      } else {
+        nextSounding[static_cast<size_t>(newest[slot])] = index;
+      }
+      newest[slot] = index;
+    } else if (oldest[slot] != kNone) {
+      const auto ended = static_cast<size_t>(oldest[slot]);
+      Notes[ended].End = event.Tick;
+      oldest[slot] = nextSounding[ended];
+      if (oldest[slot] == kNone) newest[slot] = kNone;
     }
   }
   pending_.clear();
@@ -121,15 +143,27 @@ void TSourceMap::TrimSpanEnds(std::string_view text) {
 void TSourceMap::BuildIndex() {
   byPosition_.resize(Spans.size());
   for (size_t i = 0; i < Spans.size(); ++i) byPosition_[i] = i;
-  std::stable_sort(byPosition_.begin(), byPosition_.end(), [&](size_t a, size_t b) {
-    return Spans[a].Start != Spans[b].Start ? Spans[a].Start < Spans[b].Start : Spans[a].Tick < Spans[b].Tick;
-  });
+  // By start, and among spans of one start by tick. A song without loops or macros is compiled in
+  // that order already; else two stable passes, the minor key first.
+  auto tickOf = [this](size_t index) { return Spans[index].Tick; };
+  auto before = [this](const TNoteSpan& a, const TNoteSpan& b) {
+    return a.Start != b.Start ? a.Start < b.Start : a.Tick < b.Tick;
+  };
+  bool inOrder = true;
+  for (size_t i = 1; i < Spans.size() && inOrder; ++i) inOrder = !before(Spans[i], Spans[i - 1]);
+  if (!inOrder) {
+    pelorund::StableSortByKey(byPosition_, tickOf);
+    pelorund::StableSortByKey(byPosition_, [this](size_t index) {
+      // kNoPosition, the largest size_t, stays last.
+      return static_cast<int64_t>(std::min<size_t>(Spans[index].Start, std::numeric_limits<int64_t>::max()));
+    });
+  }
   std::map<int, std::vector<size_t>> tracks;
   for (size_t i = 0; i < Spans.size(); ++i) tracks[Spans[i].Track].push_back(i);
   byTrack_.clear();
   trackIds_.clear();
   for (auto& [track, indexes] : tracks) {
-    std::stable_sort(indexes.begin(), indexes.end(), [&](size_t a, size_t b) { return Spans[a].Tick < Spans[b].Tick; });
+    pelorund::StableSortByKey(indexes, tickOf);
     trackIds_.push_back(track);
     byTrack_.push_back(std::move(indexes));
   }
