@@ -64,6 +64,8 @@ TEST(TextCodecTest, UnconvertibleUtf8GivesOffset) {
       {"replacement character", "\uFFFD", 0},
       {"invalid byte", "ok\xff", 2},
       {"truncated sequence", "a\xe3\x81", 1},
+      {"truncated sequence before ASCII", "a\xe3\x81" "b", 1},
+      {"second run beyond ASCII", "パx😀", 4},
       {"overlong form", "\xc0\xaf", 0},
       {"surrogate", "x\xed\xa0\x80", 1},
   };
