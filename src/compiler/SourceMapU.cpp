@@ -146,7 +146,7 @@ void TSourceMap::BuildIndex() {
   // By start, and among spans of one start by tick. A song without loops or macros is compiled in
   // that order already; else two stable passes, the minor key first.
   auto tickOf = [this](size_t index) { return Spans[index].Tick; };
-  auto before = [this](const TNoteSpan& a, const TNoteSpan& b) {
+  auto before = [](const TNoteSpan& a, const TNoteSpan& b) {
     return a.Start != b.Start ? a.Start < b.Start : a.Tick < b.Tick;
   };
   bool inOrder = true;
@@ -155,7 +155,7 @@ void TSourceMap::BuildIndex() {
     pelorund::StableSortByKey(byPosition_, tickOf);
     pelorund::StableSortByKey(byPosition_, [this](size_t index) {
       // kNoPosition, the largest size_t, stays last.
-      return static_cast<int64_t>(std::min<size_t>(Spans[index].Start, std::numeric_limits<int64_t>::max()));
+      return static_cast<int64_t>(std::min<uint64_t>(Spans[index].Start, std::numeric_limits<int64_t>::max()));
     });
   }
   std::map<int, std::vector<size_t>> tracks;
