@@ -71,24 +71,28 @@ bool TSourceText::Convert(std::string_view utf8) {
 }
 
 bool TSourceText::Map(std::string_view utf8, const std::string* whole) {
+  // With the whole text converted, only where each of its bytes came from is new.
   std::string text;
-  std::vector<uint32_t> from;  // per byte of text, and for its end
-  text.reserve(utf8.size());
-  from.reserve(utf8.size() + 1);
+  std::vector<uint32_t> from;  // per byte of the converted text, and for its end
+  from.reserve((whole != nullptr ? whole->size() : utf8.size()) + 1);
   auto put = [&](std::string_view bytes, size_t at) {
-    // Byte by byte: nearly every character is one byte, and a range insert costs more.
-    for (const char b : bytes) {
-      text.push_back(b);
-      from.push_back(static_cast<uint32_t>(at));
-    }
+    text += bytes;
+    from.insert(from.end(), bytes.size(), static_cast<uint32_t>(at));
   };
   size_t c = 0;  // in *whole
   for (size_t u = 0; u < utf8.size();) {
-    const size_t length = std::min(Utf8Length(static_cast<unsigned char>(utf8[u])), utf8.size() - u);
+    const auto lead = static_cast<unsigned char>(utf8[u]);
+    if (whole != nullptr && lead < 0x80 && c < whole->size() && static_cast<unsigned char>((*whole)[c]) < 0x80) {
+      from.push_back(static_cast<uint32_t>(u));  // ASCII, the same byte on both sides
+      ++c;
+      ++u;
+      continue;
+    }
+    const size_t length = std::min(Utf8Length(lead), utf8.size() - u);
     if (whole != nullptr) {
       if (c >= whole->size()) return false;
       const size_t bytes = CharLengthAt(*whole, c);
-      put(std::string_view(*whole).substr(c, bytes), u);
+      from.insert(from.end(), bytes, static_cast<uint32_t>(u));
       c += bytes;
     } else {
       const std::optional<std::string> character = Utf8ToCp932(utf8.substr(u, length));
@@ -106,7 +110,7 @@ bool TSourceText::Map(std::string_view utf8, const std::string* whole) {
   if (whole != nullptr && c != whole->size()) return false;
   from.push_back(static_cast<uint32_t>(utf8.size()));
   std::vector<uint32_t> origins;
-  cp932_ = NormalizeLineEnds(text, &origins);
+  cp932_ = NormalizeLineEnds(whole != nullptr ? std::string_view(*whole) : std::string_view(text), &origins);
   utf8Offsets_.resize(origins.size());
   for (size_t i = 0; i < origins.size(); ++i) utf8Offsets_[i] = from[origins[i]];
   return true;
