@@ -219,59 +219,43 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   NoteState = {};
   RemoveOverlaps();
 
-  // Written through an index into a buffer of the bound's size: a file is nearly all channel
-  // messages of a few bytes, which cost more as vector appends than as stores. The few events of
-  // other kinds are made by WriteEvent and copied.
-  std::vector<uint8_t> out(SizeBound() + 8);  // the bound holds every event; 8 for the end of track
-  size_t at = 0;
-  auto room = [&](size_t count) {
-    if (out.size() - at < count) out.resize(at + count + out.size() / 2);  // past the bound: not expected
-  };
-  auto put = [&](const uint8_t* bytes, size_t count) {
-    room(count);
-    std::memcpy(out.data() + at, bytes, count);
-    at += count;
-  };
-
   // Header: format 0, one track, the division; then the track chunk with its length patched last.
   static constexpr uint8_t kHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
   static constexpr uint8_t kTrackHead[] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
-  put(kHeader, sizeof kHeader);
-  const uint8_t division[] = {static_cast<uint8_t>((TimeBase >> 8) & 0xFF), static_cast<uint8_t>(TimeBase & 0xFF)};
-  put(division, sizeof division);
-  put(kTrackHead, sizeof kTrackHead);
-  const size_t trackStart = at;
+  std::vector<uint8_t> out;
+  out.reserve(SizeBound() + 4);  // no growing: the bound holds every byte written below
+  out.insert(out.end(), std::begin(kHeader), std::end(kHeader));
+  pelorund::PutBigEndian(out, static_cast<uint64_t>(TimeBase) & 0xFFFF, 2);
+  out.insert(out.end(), std::begin(kTrackHead), std::end(kTrackHead));
+  const size_t trackStart = out.size();
 
   // The second run continues from the states the first left behind.
   RemoveOverlaps();
 
   int64_t last = 0;
-  std::vector<uint8_t> other;  // an event of another kind than the three below
   for (const TSmfEvent& event : events_) {
-    const auto delta = static_cast<uint32_t>(std::min(DeltaSince(last, event.Tick), kMaxDeltaTime));
+    // Channel messages, nearly all of a file, go out in one piece with their delta time.
+    uint8_t bytes[8];
+    size_t count = EncodeVarLen(bytes, static_cast<uint32_t>(std::min(DeltaSince(last, event.Tick), kMaxDeltaTime)));
     last = std::max<int64_t>(0, event.Tick);
-    const bool threeBytes = event.Kind == TEventKind::NoteOn || event.Kind == TEventKind::NoteOff ||
-                            event.Kind == TEventKind::ControlChange;
-    if (threeBytes) {
-      room(4 + 3);
-      at += EncodeVarLen(out.data() + at, delta);
-      out[at] = event.Status;
-      out[at + 1] = event.Data1;
-      out[at + 2] = event.Data2;
-      at += 3;
-    } else {
-      other.clear();
-      WriteEvent(event, other);
-      room(4 + other.size());
-      at += EncodeVarLen(out.data() + at, delta);
-      put(other.data(), other.size());
+    switch (event.Kind) {
+      case TEventKind::NoteOn:
+      case TEventKind::NoteOff:
+      case TEventKind::ControlChange:
+        bytes[count++] = event.Status;
+        bytes[count++] = event.Data1;
+        bytes[count++] = event.Data2;
+        // Byte by byte into the reserved space: cheaper than a range insert of a few bytes.
+        for (size_t i = 0; i < count; ++i) out.push_back(bytes[i]);
+        break;
+      default:
+        out.insert(out.end(), bytes, bytes + count);
+        WriteEvent(event, out);
+        break;
     }
   }
-  room(4 + 3);
-  at += EncodeVarLen(out.data() + at, static_cast<uint32_t>(std::min(DeltaSince(last, EndTick), kMaxDeltaTime)));
-  static constexpr uint8_t kEndOfTrack[] = {kMeta, kMetaEndOfTrack, 0};
-  put(kEndOfTrack, sizeof kEndOfTrack);
-  out.resize(at);
+  WriteVarLen(out, DeltaSince(last, EndTick));
+  out.insert(out.end(), {kMeta, kMetaEndOfTrack, 0});
 
   pelorund::PatchBigEndian32(out, trackStart - 4, static_cast<uint32_t>(out.size() - trackStart));
   return out;
