@@ -52,20 +52,25 @@ void TCompiler::RegisterFamily(std::span<const TCommandEntry> family) {
   for (const auto& [name, handler] : family) RegisterCommand(name, handler, this);
 }
 
-std::string TCompiler::LookupWord(const std::string& word) const {
-  // Percussion letters are looked up before upper-casing, so "k" and "K" can differ.
-  if (ParcEnabled && word.size() == 1) {
-    const auto c = static_cast<uint8_t>(word[0]);
-    if (c < 128 && ParcDefined[c]) return "*" + word;
-  }
+std::string_view TCompiler::CommandKey(std::string_view word) {
+  // Upper case of every byte, so a one-letter word's key is a view into this table.
+  static constexpr auto kUpper = [] {
+    std::array<char, 256> upper{};
+    for (int c = 0; c < 256; ++c) upper[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return upper;
+  }();
   if (word.size() == 1) {
-    const char c = word[0];
-    return std::string(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    const auto c = static_cast<uint8_t>(word[0]);
+    // Percussion letters are looked up before upper-casing, so "k" and "K" can differ.
+    if (ParcEnabled && c < 128 && ParcDefined[c]) return key_.assign({'*', word[0]});
+    return {&kUpper[c], 1};
   }
-  return pelorund::UpperAscii(word);
+  key_.assign(word);
+  for (char& c : key_) c = kUpper[static_cast<uint8_t>(c)];
+  return key_;
 }
 
-void TCompiler::LogLine(std::string_view kind, const std::string& word, TFuncResult& result) {
+void TCompiler::LogLine(std::string_view kind, std::string_view word, TFuncResult& result) {
   Scanner.GetPosition(result.Column, result.Row);
   std::string line(kind);
   line += "[Y" + std::to_string(result.Row) + ",X" + std::to_string(result.Column) + "]: ";
@@ -116,7 +121,7 @@ void TCompiler::Run(TFuncResult& result) {
     if (omittedWarnings > 0)
       Log.push_back(std::string(kLogOmittedBefore) + std::to_string(omittedWarnings) + std::string(kLogOmittedAfter));
   };
-  for (std::string word = Scanner.NextCommand(); !word.empty(); word = Scanner.NextCommand()) {
+  for (std::string_view word = Scanner.NextCommand(); !word.empty(); word = Scanner.NextCommand()) {
     commandStart_ = Scanner.Cursor - word.size();
     if ((commands & kCancelPollMask) == 0 && Cancel != nullptr && Cancel->load(std::memory_order_relaxed)) {
       Cancelled = true;
@@ -129,7 +134,7 @@ void TCompiler::Run(TFuncResult& result) {
       result.Ok = false;
       result.Message = kMsgTooManyCommands;
     } else {
-      CallFunc(LookupWord(word), result);
+      CallFunc(CommandKey(word), result);
       if (result.Ok) CheckLimits(result);
     }
     if (!result.Ok) {
@@ -146,7 +151,7 @@ void TCompiler::Run(TFuncResult& result) {
       if (word != lastWarningWord || message != lastWarningMessage) {
         lastWarningWord = word;
         lastWarningMessage = message;
-        lastWarningCount = &warningsOfKind[LookupWord(word) + '\0' + lastWarningMessage];
+        lastWarningCount = &warningsOfKind[std::string(CommandKey(word)).append(1, '\0').append(lastWarningMessage)];
       }
       if (++*lastWarningCount > MaxWarningsPerKind) {
         ++omittedWarnings;

@@ -103,6 +103,7 @@ class TCompiler : public TFuncList {
 
  private:
   size_t commandStart_ = 0;
+  std::string key_;  // see CommandKey
   // Source-map hooks of the note engine: both do nothing without a map.
   void MapNoteOn(int32_t serial) {
     if (SourceMap != nullptr) SourceMap->AddNoteOn(serial, commandStart_, CurrentTrack);
@@ -111,7 +112,7 @@ class TCompiler : public TFuncList {
     if (SourceMap != nullptr) SourceMap->AddSpan({tick, step, CurrentTrack, commandStart_, Scanner.Cursor});
   }
 
-  using THandlerMethod = void (TCompiler::*)(const std::string&, TFuncResult&);
+  using THandlerMethod = void (TCompiler::*)(std::string_view, TFuncResult&);
   /// One line of a command family's table.
   struct TCommandEntry {
     const char* Name;
@@ -129,9 +130,11 @@ class TCompiler : public TFuncList {
   void RegisterPresetCommands();
 
   void FinishTracks();
-  [[nodiscard]] std::string LookupWord(const std::string& word) const;
+  /// The table's name for a command word: upper case, or "*" and the letter for a percussion letter.
+  /// A one-letter key is a view of static storage; a longer one lives in key_ until the next call.
+  std::string_view CommandKey(std::string_view word);
   /// The log line "停止:..." / "注意:..." for the word at the scanner's position.
-  void LogLine(std::string_view kind, const std::string& word, TFuncResult& result);
+  void LogLine(std::string_view kind, std::string_view word, TFuncResult& result);
   /// Fails the command when the time or the amount of events left the bounds of a file.
   bool CheckLimits(TFuncResult& result);
 
@@ -155,10 +158,10 @@ class TCompiler : public TFuncList {
   bool ReadValueCommand(TValueMemory& holder, TFuncResult& result, std::optional<int>& written, int bias = 0);
 
   // Notes, rests, chords, and the per-note LFO and envelope (mml/NoteCommands.cpp).
-  void DoNoteLetter(const std::string& word, TFuncResult& result);
-  void DoNoteNumber(const std::string& word, TFuncResult& result);
-  void DoRest(const std::string& word, TFuncResult& result);
-  void DoLoneConnectionMark(const std::string& word, TFuncResult& result);
+  void DoNoteLetter(std::string_view word, TFuncResult& result);
+  void DoNoteNumber(std::string_view word, TFuncResult& result);
+  void DoRest(std::string_view word, TFuncResult& result);
+  void DoLoneConnectionMark(std::string_view word, TFuncResult& result);
   void LetterNote(int letterIndex, TFuncResult& result);
   void PlayNote(int key, TFuncResult& result);
   bool ReadChord(TTrackListItem& track, TFuncResult& result);
@@ -171,69 +174,69 @@ class TCompiler : public TFuncList {
   void ApplyEnvelope(TTrackListItem& track);
 
   // Single-letter parameter commands (mml/ParameterCommands.cpp).
-  void DoProgram(const std::string& word, TFuncResult& result);
-  void DoDetune(const std::string& word, TFuncResult& result);
-  void DoControllerValue(const std::string& word, TFuncResult& result);
-  void DoOctave(const std::string& word, TFuncResult& result);
-  void DoGate(const std::string& word, TFuncResult& result);
-  void DoTempo(const std::string& word, TFuncResult& result);
-  void DoVelocity(const std::string& word, TFuncResult& result);
-  void DoMasterVolume(const std::string& word, TFuncResult& result);
-  void DoPitchBend(const std::string& word, TFuncResult& result);
-  void DoControllerPair(const std::string& word, TFuncResult& result);
-  void DoLength(const std::string& word, TFuncResult& result);
-  void DoSystemExclusive(const std::string& word, TFuncResult& result);
-  void DoOctaveShift(const std::string& word, TFuncResult& result);
+  void DoProgram(std::string_view word, TFuncResult& result);
+  void DoDetune(std::string_view word, TFuncResult& result);
+  void DoControllerValue(std::string_view word, TFuncResult& result);
+  void DoOctave(std::string_view word, TFuncResult& result);
+  void DoGate(std::string_view word, TFuncResult& result);
+  void DoTempo(std::string_view word, TFuncResult& result);
+  void DoVelocity(std::string_view word, TFuncResult& result);
+  void DoMasterVolume(std::string_view word, TFuncResult& result);
+  void DoPitchBend(std::string_view word, TFuncResult& result);
+  void DoControllerPair(std::string_view word, TFuncResult& result);
+  void DoLength(std::string_view word, TFuncResult& result);
+  void DoSystemExclusive(std::string_view word, TFuncResult& result);
+  void DoOctaveShift(std::string_view word, TFuncResult& result);
 
   // @-commands (mml/AtCommands.cpp).
-  void DoChannel(const std::string& word, TFuncResult& result);
-  void DoKeyShift(const std::string& word, TFuncResult& result);
-  void DoGateRatio(const std::string& word, TFuncResult& result);
-  void DoBendRange(const std::string& word, TFuncResult& result);
-  void DoGlideStep(const std::string& word, TFuncResult& result);
-  void DoChordMode(const std::string& word, TFuncResult& result);
-  void DoMute(const std::string& word, TFuncResult& result);
-  void DoVelocityOffsets(const std::string& word, TFuncResult& result);
+  void DoChannel(std::string_view word, TFuncResult& result);
+  void DoKeyShift(std::string_view word, TFuncResult& result);
+  void DoGateRatio(std::string_view word, TFuncResult& result);
+  void DoBendRange(std::string_view word, TFuncResult& result);
+  void DoGlideStep(std::string_view word, TFuncResult& result);
+  void DoChordMode(std::string_view word, TFuncResult& result);
+  void DoMute(std::string_view word, TFuncResult& result);
+  void DoVelocityOffsets(std::string_view word, TFuncResult& result);
 
   // %-directives and percussion letters (mml/DirectiveCommands.cpp).
-  void DoTrack(const std::string& word, TFuncResult& result);
-  void DoSync(const std::string& word, TFuncResult& result);
-  void DoGateBase(const std::string& word, TFuncResult& result);
-  void DoTimeBase(const std::string& word, TFuncResult& result);
-  void DoToggle(const std::string& word, TFuncResult& result);
-  void DoTranspose(const std::string& word, TFuncResult& result);
-  void DoTextEvent(const std::string& word, TFuncResult& result);
-  void DoSetPercussion(const std::string& word, TFuncResult& result);
-  void DoPercussionMode(const std::string& word, TFuncResult& result);
-  void DoPercussionNote(const std::string& word, TFuncResult& result);
+  void DoTrack(std::string_view word, TFuncResult& result);
+  void DoSync(std::string_view word, TFuncResult& result);
+  void DoGateBase(std::string_view word, TFuncResult& result);
+  void DoTimeBase(std::string_view word, TFuncResult& result);
+  void DoToggle(std::string_view word, TFuncResult& result);
+  void DoTranspose(std::string_view word, TFuncResult& result);
+  void DoTextEvent(std::string_view word, TFuncResult& result);
+  void DoSetPercussion(std::string_view word, TFuncResult& result);
+  void DoPercussionMode(std::string_view word, TFuncResult& result);
+  void DoPercussionNote(std::string_view word, TFuncResult& result);
 
   // Events the other commands have no word for (mml/EventCommands.cpp).
-  void DoTempoMicroseconds(const std::string& word, TFuncResult& result);
-  void DoMetaEvent(const std::string& word, TFuncResult& result);
-  void DoSysExEvent(const std::string& word, TFuncResult& result);
-  void DoChannelMessage(const std::string& word, TFuncResult& result);
+  void DoTempoMicroseconds(std::string_view word, TFuncResult& result);
+  void DoMetaEvent(std::string_view word, TFuncResult& result);
+  void DoSysExEvent(std::string_view word, TFuncResult& result);
+  void DoChannelMessage(std::string_view word, TFuncResult& result);
   /// Comma-separated bytes ("$" hex or decimal, each forced into 0..255 with a warning) and, with
   /// `texts`, quoted texts whose bytes count as they stand; fails on an item without digits.
   bool ReadByteItems(std::vector<uint8_t>& bytes, bool texts, TFuncResult& result);
 
   // Loops, macros, parallel notation (mml/FlowCommands.cpp).
-  void DoLoopOpen(const std::string& word, TFuncResult& result);
-  void DoLoopBreak(const std::string& word, TFuncResult& result);
-  void DoLoopClose(const std::string& word, TFuncResult& result);
-  void DoMacro(const std::string& word, TFuncResult& result);
-  void DoMacroReturn(const std::string& word, TFuncResult& result);
-  void DoParallelVoice(const std::string& word, TFuncResult& result);
-  void DoParallelEnd(const std::string& word, TFuncResult& result);
+  void DoLoopOpen(std::string_view word, TFuncResult& result);
+  void DoLoopBreak(std::string_view word, TFuncResult& result);
+  void DoLoopClose(std::string_view word, TFuncResult& result);
+  void DoMacro(std::string_view word, TFuncResult& result);
+  void DoMacroReturn(std::string_view word, TFuncResult& result);
+  void DoParallelVoice(std::string_view word, TFuncResult& result);
+  void DoParallelEnd(std::string_view word, TFuncResult& result);
 
   // LFO and expression envelope (mml/LfoEnvelopeCommands.cpp).
-  void DoLfoSet(const std::string& word, TFuncResult& result);
-  void DoLfoSwitch(const std::string& word, TFuncResult& result);
-  void DoLfoStep(const std::string& word, TFuncResult& result);
-  void DoEnvelopeSet(const std::string& word, TFuncResult& result);
-  void DoEnvelopeSwitch(const std::string& word, TFuncResult& result);
-  void DoEnvelopeStep(const std::string& word, TFuncResult& result);
-  void DoEnvelopeResolution(const std::string& word, TFuncResult& result);
+  void DoLfoSet(std::string_view word, TFuncResult& result);
+  void DoLfoSwitch(std::string_view word, TFuncResult& result);
+  void DoLfoStep(std::string_view word, TFuncResult& result);
+  void DoEnvelopeSet(std::string_view word, TFuncResult& result);
+  void DoEnvelopeSwitch(std::string_view word, TFuncResult& result);
+  void DoEnvelopeStep(std::string_view word, TFuncResult& result);
+  void DoEnvelopeResolution(std::string_view word, TFuncResult& result);
 
   // Fixed device messages (smf/PresetCommands.cpp).
-  void DoPreset(const std::string& word, TFuncResult& result);
+  void DoPreset(std::string_view word, TFuncResult& result);
 };

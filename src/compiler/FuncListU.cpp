@@ -10,17 +10,17 @@ void TFuncList::RegisterHandler(std::string_view name, THandler handler) {
   if (name.size() == 1) singleByte_[static_cast<uint8_t>(name[0])] = item.get();
 }
 
-TFuncList::TFuncItem* TFuncList::Find(const std::string& word) const {
+TFuncList::TFuncItem* TFuncList::Find(std::string_view word) const {
   if (word.size() == 1) return singleByte_[static_cast<uint8_t>(word[0])];
   const auto found = items_.find(word);
   return found == items_.end() ? nullptr : found->second.get();
 }
 
-void TFuncList::CallFunc(const std::string& word, TFuncResult& result) {
+void TFuncList::CallFunc(std::string_view word, TFuncResult& result) {
   const TFuncItem* item = Find(word);
   if (item == nullptr) {
     result.Ok = false;
-    result.Message = items_.count(word) != 0 ? kMsgInternalCallFunc : kMsgUndefinedCommand;
+    result.Message = items_.find(word) != items_.end() ? kMsgInternalCallFunc : kMsgUndefinedCommand;
     return;
   }
   if (!item->Handler) {

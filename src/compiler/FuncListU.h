@@ -24,7 +24,7 @@ struct TFuncResult {
 /// Binds command words to their handlers. Names compare byte for byte (case-sensitive).
 class TFuncList {
  public:
-  using THandler = std::function<void(const std::string& word, TFuncResult& result)>;
+  using THandler = std::function<void(std::string_view word, TFuncResult& result)>;
 
   struct TFuncItem {
     THandler Handler;
@@ -37,8 +37,8 @@ class TFuncList {
 
   /// Binds `name` to a member function of `owner`; a later registration of a name wins.
   template <class T>
-  void RegisterCommand(std::string_view name, void (T::*handler)(const std::string&, TFuncResult&), T* owner) {
-    RegisterHandler(name, [handler, owner](const std::string& word, TFuncResult& result) {
+  void RegisterCommand(std::string_view name, void (T::*handler)(std::string_view, TFuncResult&), T* owner) {
+    RegisterHandler(name, [handler, owner](std::string_view word, TFuncResult& result) {
       (owner->*handler)(word, result);
     });
   }
@@ -46,7 +46,7 @@ class TFuncList {
 
   /// Calls the handler of `word`; an unknown word sets Ok false with the "undefined command" text.
   /// Changes nothing in `result` on the path through a handler.
-  void CallFunc(const std::string& word, TFuncResult& result);
+  void CallFunc(std::string_view word, TFuncResult& result);
 
   [[nodiscard]] bool HasCommand(std::string_view name) const { return items_.count(std::string(name)) != 0; }
   [[nodiscard]] size_t CommandCount() const { return items_.size(); }
@@ -56,9 +56,14 @@ class TFuncList {
   }
 
  private:
-  [[nodiscard]] TFuncItem* Find(const std::string& word) const;
+  [[nodiscard]] TFuncItem* Find(std::string_view word) const;
 
-  std::unordered_map<std::string, std::unique_ptr<TFuncItem>> items_;
+  // Looked up by a view of the source: no string is made per command.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<TFuncItem>, TNameHash, std::equal_to<>> items_;
   // Most words of a song are one letter (notes, lengths, octaves): those skip the hash look-up.
   std::array<TFuncItem*, 256> singleByte_{};
 };

@@ -158,18 +158,18 @@ char TScanner::SkipBlanksAndComments() {
   return '\0';
 }
 
-std::string TScanner::NextCommand() {
+std::string_view TScanner::NextCommand() {
   SkipBlanks();
   if (AtEnd()) return {};
   // The skip has eaten every double-byte character, so the word starts with a single byte.
-  const char first = text_[Cursor++];
-  std::string word(1, first);
+  const size_t start = Cursor++;
+  const char first = text_[start];
   if (first == '%' || first == '@') {
-    word += ReadLetters();
+    while (IsLetter(Current())) ++Cursor;
   } else if (first == '`') {
-    word += ReadWord();
+    for (uint8_t b = Current(); IsLetter(b) || IsDigit(b) || b == '_'; b = Current()) ++Cursor;
   }
-  return word;
+  return std::string_view(text_).substr(start, Cursor - start);
 }
 
 std::string TScanner::ReadLetters() {

@@ -49,8 +49,9 @@ class TScanner {
     }
     return SkipBlanksAndComments();
   }
-  /// One command word: a character, "%"/"@" with the letters after it, or "`" with a word; "" at the end.
-  std::string NextCommand();
+  /// One command word: a character, "%"/"@" with the letters after it, or "`" with a word; "" at the
+  /// end. A view of the text, valid until the next SetText.
+  std::string_view NextCommand();
   /// A run of ASCII letters at Cursor ("" when none).
   std::string ReadLetters();
   /// A run of ASCII letters, digits and "_" at Cursor ("" when none).

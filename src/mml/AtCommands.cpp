@@ -22,7 +22,7 @@ void TCompiler::RegisterAtCommands() {
   RegisterFamily(kAtCommands);
 }
 
-void TCompiler::DoChannel(const std::string&, TFuncResult& result) {
+void TCompiler::DoChannel(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int channel = 0;
   if (!track || !ReadNumberOrFail(channel, result)) return;
@@ -32,7 +32,7 @@ void TCompiler::DoChannel(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoKeyShift(const std::string&, TFuncResult& result) {
+void TCompiler::DoKeyShift(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int shift = 0;
   if (!track || !ReadNumberOrFail(shift, result)) return;
@@ -40,7 +40,7 @@ void TCompiler::DoKeyShift(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoGateRatio(const std::string&, TFuncResult& result) {
+void TCompiler::DoGateRatio(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int ratio = 0;
   if (!track || !ReadClamped(1, kIntMax, ratio, result)) return;
@@ -49,7 +49,7 @@ void TCompiler::DoGateRatio(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoBendRange(const std::string&, TFuncResult& result) {
+void TCompiler::DoBendRange(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int range = 0;
   if (!track || !ReadClamped(1, 127, range, result)) return;
@@ -62,7 +62,7 @@ void TCompiler::DoBendRange(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoGlideStep(const std::string&, TFuncResult& result) {
+void TCompiler::DoGlideStep(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int step = 0;
   if (!track || !ReadClamped(1, kIntMax, step, result)) return;
@@ -70,21 +70,21 @@ void TCompiler::DoGlideStep(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoChordMode(const std::string& word, TFuncResult& result) {
+void TCompiler::DoChordMode(std::string_view word, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   track->ChordMode = word == "@C";
   result.Ok = true;
 }
 
-void TCompiler::DoMute(const std::string& word, TFuncResult& result) {
+void TCompiler::DoMute(std::string_view word, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   track->Mute = word == "@MUTE";
   result.Ok = true;
 }
 
-void TCompiler::DoVelocityOffsets(const std::string&, TFuncResult& result) {
+void TCompiler::DoVelocityOffsets(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   // Offsets left from an earlier "@U" are used first; a missing number fails after those read.

@@ -36,7 +36,7 @@ void TCompiler::RegisterDirectives() {
   }
 }
 
-void TCompiler::DoTrack(const std::string&, TFuncResult& result) {
+void TCompiler::DoTrack(std::string_view, TFuncResult& result) {
   int track = 0;
   if (!ReadNumberOrFail(track, result)) return;
   if (InParallel) return Fail(result, kMsgTrackInParallel);
@@ -47,19 +47,19 @@ void TCompiler::DoTrack(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoSync(const std::string&, TFuncResult& result) {
+void TCompiler::DoSync(std::string_view, TFuncResult& result) {
   Tracks.Sync();
   result.Ok = true;
 }
 
-void TCompiler::DoGateBase(const std::string&, TFuncResult& result) {
+void TCompiler::DoGateBase(std::string_view, TFuncResult& result) {
   int base = 0;
   if (!ReadClamped(1, kIntMax, base, result)) return;
   Tracks.GateBase = base;
   result.Ok = true;
 }
 
-void TCompiler::DoTimeBase(const std::string&, TFuncResult& result) {
+void TCompiler::DoTimeBase(std::string_view, TFuncResult& result) {
   int base = 0;
   if (!ReadClamped(1, kMaxTimeBase, base, result)) return;
   // Lengths already converted keep their ticks; the default length is not rescaled.
@@ -68,7 +68,7 @@ void TCompiler::DoTimeBase(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoToggle(const std::string& word, TFuncResult& result) {
+void TCompiler::DoToggle(std::string_view word, TFuncResult& result) {
   bool& setting = word == "%OCTREV" ? Tracks.OctaveReverse
                   : word == "%BENDRESO" ? Tracks.BendResolution
                                         : Tracks.BendDetune;
@@ -76,14 +76,14 @@ void TCompiler::DoToggle(const std::string& word, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoTranspose(const std::string&, TFuncResult& result) {
+void TCompiler::DoTranspose(std::string_view, TFuncResult& result) {
   int semitones = 0;
   if (!ReadNumberOrFail(semitones, result)) return;
   Transpose = semitones;
   result.Ok = true;
 }
 
-void TCompiler::DoTextEvent(const std::string& word, TFuncResult& result) {
+void TCompiler::DoTextEvent(std::string_view word, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   const uint8_t metaType = word == "%TEXT" ? 0x01 : word == "%COPYRIGHT" ? 0x02 : word == "%MARKER" ? 0x06 : 0x07;
@@ -93,7 +93,7 @@ void TCompiler::DoTextEvent(const std::string& word, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoSetPercussion(const std::string&, TFuncResult& result) {
+void TCompiler::DoSetPercussion(std::string_view, TFuncResult& result) {
   const char letter = Scanner.ReadLetter();
   if (letter == ' ') return Fail(result, kMsgLetterExpected);
   int key = 0;
@@ -104,12 +104,12 @@ void TCompiler::DoSetPercussion(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoPercussionMode(const std::string& word, TFuncResult& result) {
+void TCompiler::DoPercussionMode(std::string_view word, TFuncResult& result) {
   ParcEnabled = word == "%PARC";
   result.Ok = true;
 }
 
-void TCompiler::DoPercussionNote(const std::string& word, TFuncResult& result) {
+void TCompiler::DoPercussionNote(std::string_view word, TFuncResult& result) {
   // A fixed key: no accidentals, and neither octave, %TRANSPOSE nor @K applies.
   PlayNote(ParcNote[static_cast<uint8_t>(word[1]) & 0x7F], result);
 }

@@ -34,7 +34,7 @@ bool TCompiler::ReadByteItems(std::vector<uint8_t>& bytes, bool texts, TFuncResu
   return true;
 }
 
-void TCompiler::DoTempoMicroseconds(const std::string&, TFuncResult& result) {
+void TCompiler::DoTempoMicroseconds(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int microseconds = 0;
   if (!track || !ReadClamped(1, kMaxMicroseconds, microseconds, result)) return;
@@ -44,7 +44,7 @@ void TCompiler::DoTempoMicroseconds(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoMetaEvent(const std::string&, TFuncResult& result) {
+void TCompiler::DoMetaEvent(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int type = 0;
   if (!track || !ReadNumberOrFail(type, result)) return;
@@ -56,7 +56,7 @@ void TCompiler::DoMetaEvent(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoSysExEvent(const std::string&, TFuncResult& result) {
+void TCompiler::DoSysExEvent(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   std::vector<uint8_t> bytes;
   if (!track || !ReadByteItems(bytes, false, result)) return;
@@ -69,7 +69,7 @@ void TCompiler::DoSysExEvent(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoChannelMessage(const std::string&, TFuncResult& result) {
+void TCompiler::DoChannelMessage(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   std::vector<uint8_t> bytes;
   if (!track || !ReadByteItems(bytes, false, result)) return;

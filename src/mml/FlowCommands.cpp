@@ -18,19 +18,19 @@ void TCompiler::RegisterFlowCommands() {
   RegisterFamily(kFlowCommands);
 }
 
-void TCompiler::DoLoopOpen(const std::string&, TFuncResult& result) {
+void TCompiler::DoLoopOpen(std::string_view, TFuncResult& result) {
   Loops.Open(Scanner.Cursor);
   result.Ok = true;
 }
 
-void TCompiler::DoLoopBreak(const std::string&, TFuncResult& result) {
+void TCompiler::DoLoopBreak(std::string_view, TFuncResult& result) {
   size_t position = Scanner.Cursor;
   result.Ok = Loops.Break(position);
   Scanner.JumpTo(position);
   if (!result.Ok) result.Message = Loops.Message;
 }
 
-void TCompiler::DoLoopClose(const std::string&, TFuncResult& result) {
+void TCompiler::DoLoopClose(std::string_view, TFuncResult& result) {
   int count = 0;
   // The count is read and checked at every arrival, but only the first arrival uses it.
   if (!ReadClamped(2, std::numeric_limits<int32_t>::max(), count, result)) return;
@@ -40,7 +40,7 @@ void TCompiler::DoLoopClose(const std::string&, TFuncResult& result) {
   if (!result.Ok) result.Message = Loops.Message;
 }
 
-void TCompiler::DoMacro(const std::string&, TFuncResult& result) {
+void TCompiler::DoMacro(std::string_view, TFuncResult& result) {
   const std::string name = Scanner.ReadWord();
   if (name.empty()) return Fail(result, kMsgMacroNameMissing);
   if (Scanner.TakeChar('=')) {
@@ -59,14 +59,14 @@ void TCompiler::DoMacro(const std::string&, TFuncResult& result) {
   if (!result.Ok) result.Message = Macros.Message;
 }
 
-void TCompiler::DoMacroReturn(const std::string&, TFuncResult& result) {
+void TCompiler::DoMacroReturn(std::string_view, TFuncResult& result) {
   size_t position = Scanner.Cursor;
   result.Ok = Macros.JumpBack(position);
   Scanner.JumpTo(position);
   if (!result.Ok) result.Message = Macros.Message;
 }
 
-void TCompiler::DoParallelVoice(const std::string&, TFuncResult& result) {
+void TCompiler::DoParallelVoice(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   if (!InParallel) {
@@ -82,7 +82,7 @@ void TCompiler::DoParallelVoice(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoParallelEnd(const std::string&, TFuncResult& result) {
+void TCompiler::DoParallelEnd(std::string_view, TFuncResult& result) {
   ParallelVoice = 0;
   if (!InParallel) return Fail(result, kMsgNoOpenParallel);
   TTrackListItem* track = CurrentTrackOr(result);

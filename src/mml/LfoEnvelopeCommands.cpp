@@ -26,7 +26,7 @@ void TCompiler::RegisterLfoEnvelopeCommands() {
   RegisterFamily(kLfoEnvelopeCommands);
 }
 
-void TCompiler::DoLfoSet(const std::string&, TFuncResult& result) {
+void TCompiler::DoLfoSet(std::string_view, TFuncResult& result) {
   TTrackListItem* current = CurrentTrackOr(result);
   if (!current) return;
   TTrackListItem& t = *current;
@@ -87,14 +87,14 @@ void TCompiler::DoLfoSet(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoLfoSwitch(const std::string& word, TFuncResult& result) {
+void TCompiler::DoLfoSwitch(std::string_view word, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   track->LfoOn = word == "@M";
   result.Ok = true;
 }
 
-void TCompiler::DoLfoStep(const std::string&, TFuncResult& result) {
+void TCompiler::DoLfoStep(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int step = 0;
   if (!track || !ReadClamped(1, kIntMax, step, result)) return;
@@ -102,7 +102,7 @@ void TCompiler::DoLfoStep(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoEnvelopeSet(const std::string&, TFuncResult& result) {
+void TCompiler::DoEnvelopeSet(std::string_view, TFuncResult& result) {
   TTrackListItem* current = CurrentTrackOr(result);
   if (!current) return;
   TTrackListItem& t = *current;
@@ -135,14 +135,14 @@ void TCompiler::DoEnvelopeSet(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoEnvelopeSwitch(const std::string& word, TFuncResult& result) {
+void TCompiler::DoEnvelopeSwitch(std::string_view word, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   track->EnvOn = word == "@X";
   result.Ok = true;
 }
 
-void TCompiler::DoEnvelopeStep(const std::string&, TFuncResult& result) {
+void TCompiler::DoEnvelopeStep(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int step = 0;
   if (!track || !ReadClamped(1, kIntMax, step, result)) return;
@@ -150,7 +150,7 @@ void TCompiler::DoEnvelopeStep(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoEnvelopeResolution(const std::string&, TFuncResult& result) {
+void TCompiler::DoEnvelopeResolution(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   int resolution = 0;
   if (!track || !ReadClamped(1, 127, resolution, result)) return;

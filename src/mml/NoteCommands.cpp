@@ -45,7 +45,7 @@ void TCompiler::RegisterNoteCommands() {
   RegisterFamily(kNoteCommands);
 }
 
-void TCompiler::DoNoteLetter(const std::string& word, TFuncResult& result) {
+void TCompiler::DoNoteLetter(std::string_view word, TFuncResult& result) {
   LetterNote(word[0] - 'A', result);
 }
 
@@ -59,7 +59,7 @@ void TCompiler::LetterNote(int letterIndex, TFuncResult& result) {
   PlayNote(ClampInt(key, 1, 127), result);
 }
 
-void TCompiler::DoNoteNumber(const std::string&, TFuncResult& result) {
+void TCompiler::DoNoteNumber(std::string_view, TFuncResult& result) {
   int key = 0;
   if (!Scanner.ReadSignedNumber(key)) return Fail(result, kMsgBadParameter);
   if (!Scanner.TakeChar(',')) return Fail(result, kMsgCommaAfterNoteNumber);
@@ -73,7 +73,7 @@ void TCompiler::DoNoteNumber(const std::string&, TFuncResult& result) {
   }
 }
 
-void TCompiler::DoRest(const std::string&, TFuncResult& result) {
+void TCompiler::DoRest(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   bool starOnly = false;
@@ -85,7 +85,7 @@ void TCompiler::DoRest(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoLoneConnectionMark(const std::string&, TFuncResult& result) { result.Ok = true; }
+void TCompiler::DoLoneConnectionMark(std::string_view, TFuncResult& result) { result.Ok = true; }
 
 bool TCompiler::ReadChord(TTrackListItem& track, TFuncResult& result) {
   std::string name;

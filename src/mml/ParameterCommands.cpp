@@ -58,7 +58,7 @@ bool TCompiler::ReadValueCommand(TValueMemory& holder, TFuncResult& result, std:
   return true;
 }
 
-void TCompiler::DoProgram(const std::string&, TFuncResult& result) {
+void TCompiler::DoProgram(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   std::optional<int> program;
   // The source counts programs from 1, for every form: "@+2" raises the program by 1.
@@ -66,7 +66,7 @@ void TCompiler::DoProgram(const std::string&, TFuncResult& result) {
   if (program) Smf.AddProgramChange(track->Tick, track->Channel, *program);
 }
 
-void TCompiler::DoDetune(const std::string&, TFuncResult& result) {
+void TCompiler::DoDetune(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   std::optional<int> detune;
   if (!track || !ReadValueCommand(track->Detune, result, detune) || !detune) return;
@@ -81,7 +81,7 @@ void TCompiler::DoDetune(const std::string&, TFuncResult& result) {
   Smf.AddControlChange(track->Tick, track->Channel, 38, 0);
 }
 
-void TCompiler::DoControllerValue(const std::string& word, TFuncResult& result) {
+void TCompiler::DoControllerValue(std::string_view word, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   struct TControllerCommand {
@@ -103,13 +103,13 @@ void TCompiler::DoControllerValue(const std::string& word, TFuncResult& result) 
   if (command.Controller == 11) track->LastExpression = *value;
 }
 
-void TCompiler::DoOctave(const std::string&, TFuncResult& result) {
+void TCompiler::DoOctave(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   std::optional<int> unused;
   if (track) ReadValueCommand(track->Octave, result, unused);
 }
 
-void TCompiler::DoGate(const std::string&, TFuncResult& result) {
+void TCompiler::DoGate(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   track->GateByRatio = false;  // every form, "Q?" too, returns to step minus gate
@@ -117,19 +117,19 @@ void TCompiler::DoGate(const std::string&, TFuncResult& result) {
   ReadValueCommand(track->Gate, result, unused);
 }
 
-void TCompiler::DoTempo(const std::string&, TFuncResult& result) {
+void TCompiler::DoTempo(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   std::optional<int> bpm;
   if (track && ReadValueCommand(track->Tempo, result, bpm) && bpm) Smf.AddTempo(track->Tick, *bpm);
 }
 
-void TCompiler::DoVelocity(const std::string&, TFuncResult& result) {
+void TCompiler::DoVelocity(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   std::optional<int> unused;
   if (track) ReadValueCommand(track->Velocity, result, unused);
 }
 
-void TCompiler::DoMasterVolume(const std::string&, TFuncResult& result) {
+void TCompiler::DoMasterVolume(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   std::optional<int> volume;
   if (!track || !ReadValueCommand(track->MasterVolume, result, volume) || !volume) return;
@@ -138,7 +138,7 @@ void TCompiler::DoMasterVolume(const std::string&, TFuncResult& result) {
   Smf.AddSysEx(track->Tick, masterVolume);
 }
 
-void TCompiler::DoPitchBend(const std::string&, TFuncResult& result) {
+void TCompiler::DoPitchBend(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   TValueMemory& bend = track->PitchBend;
@@ -172,7 +172,7 @@ void TCompiler::DoPitchBend(const std::string&, TFuncResult& result) {
   UpdatePitchBend(*track, track->Tick);
 }
 
-void TCompiler::DoControllerPair(const std::string& word, TFuncResult& result) {
+void TCompiler::DoControllerPair(std::string_view word, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   int first = 0;
@@ -205,7 +205,7 @@ void TCompiler::DoControllerPair(const std::string& word, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoLength(const std::string&, TFuncResult& result) {
+void TCompiler::DoLength(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   bool starOnly = false;
@@ -216,7 +216,7 @@ void TCompiler::DoLength(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoSystemExclusive(const std::string&, TFuncResult& result) {
+void TCompiler::DoSystemExclusive(std::string_view, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   std::vector<uint8_t> bytes;
@@ -237,7 +237,7 @@ void TCompiler::DoSystemExclusive(const std::string&, TFuncResult& result) {
   result.Ok = true;
 }
 
-void TCompiler::DoOctaveShift(const std::string& word, TFuncResult& result) {
+void TCompiler::DoOctaveShift(std::string_view word, TFuncResult& result) {
   TTrackListItem* track = CurrentTrackOr(result);
   if (!track) return;
   const bool down = (word == "<") != Tracks.OctaveReverse;

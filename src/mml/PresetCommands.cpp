@@ -56,7 +56,7 @@ void TCompiler::RegisterPresetCommands() {
   for (const TPreset& preset : kPresets) RegisterCommand(preset.Name, &TCompiler::DoPreset, this);
 }
 
-void TCompiler::DoPreset(const std::string& word, TFuncResult& result) {
+void TCompiler::DoPreset(std::string_view word, TFuncResult& result) {
   const TPreset& preset =
       *std::find_if(std::begin(kPresets), std::end(kPresets), [&](const TPreset& p) { return p.Name == word; });
   TTrackListItem* track = CurrentTrackOr(result);

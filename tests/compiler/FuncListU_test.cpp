@@ -10,12 +10,12 @@ namespace {
 
 struct TRecorder {
   std::string Calls;
-  void First(const std::string& word, TFuncResult& result) {
-    Calls += "first:" + word + ";";
+  void First(std::string_view word, TFuncResult& result) {
+    Calls.append("first:").append(word).append(";");
     result.Ok = true;
   }
-  void Second(const std::string& word, TFuncResult& result) {
-    Calls += "second:" + word + ";";
+  void Second(std::string_view word, TFuncResult& result) {
+    Calls.append("second:").append(word).append(";");
     result.Ok = true;
   }
 };

@@ -31,7 +31,7 @@ std::vector<std::string> Words(std::string_view text) {
   TScanner scanner = Scan(text);
   std::vector<std::string> words;
   for (size_t i = 0; i <= text.size(); ++i) {
-    std::string word = scanner.NextCommand();
+    std::string word(scanner.NextCommand());
     if (word.empty()) break;
     words.push_back(std::move(word));
   }
