@@ -19,15 +19,19 @@ std::optional<std::string> ReadSourceFile(const std::filesystem::path& fileName)
 }
 
 std::string NormalizeLineEnds(std::string_view raw, std::vector<uint32_t>* origins) {
-  std::string out;
-  out.reserve(raw.size() + raw.size() / 16 + 2);
+  // Sized once for the worst case (every byte a lone line end, a final one added), then written
+  // through plain pointers and cut to what was written.
+  const size_t bound = raw.size() * 2 + 2;
+  std::string out(bound, '\0');
+  char* o = out.data();
+  uint32_t* from = nullptr;
   if (origins) {
-    origins->clear();
-    origins->reserve(raw.size() + raw.size() / 16 + 3);
+    origins->assign(bound + 1, 0);
+    from = origins->data();
   }
-  auto put = [&](char c, size_t from) {
-    out += c;
-    if (origins) origins->push_back(static_cast<uint32_t>(from));
+  auto put = [&](char c, size_t at) {
+    *o++ = c;
+    if (from) *from++ = static_cast<uint32_t>(at);
   };
   for (size_t i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
@@ -43,7 +47,11 @@ std::string NormalizeLineEnds(std::string_view raw, std::vector<uint32_t>* origi
     put('\r', raw.size());
     put('\n', raw.size());
   }
-  if (origins) origins->push_back(static_cast<uint32_t>(raw.size()));
+  if (from) {
+    *from++ = static_cast<uint32_t>(raw.size());
+    origins->resize(static_cast<size_t>(from - origins->data()));
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 

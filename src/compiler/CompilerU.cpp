@@ -83,7 +83,7 @@ void TCompiler::LogLine(std::string_view kind, std::string_view word, TFuncResul
   Log.push_back(line);
 }
 
-bool TCompiler::CheckLimits(TFuncResult& result) {
+bool TCompiler::FailOnLimits(TFuncResult& result) {
   bool timeOk = Smf.EndTick <= MaxTick;
   if (CurrentTrack < Tracks.Count()) {
     const int64_t tick = Tracks.Items[static_cast<size_t>(CurrentTrack)]->Tick;
@@ -110,6 +110,8 @@ void TCompiler::Run(TFuncResult& result) {
   SmfImage.clear();
   Log.push_back("[Pelorund] " + Now());
 
+  // A source byte gives about one event: one reservation spares most of the list's regrowth.
+  Smf.Reserve(std::min(Scanner.Size(), MaxEvents));
   int64_t commands = 0;
   // Warnings past the first few of a kind (command word and message) are only counted.
   std::unordered_map<std::string, int64_t> warningsOfKind;
@@ -256,11 +258,3 @@ void TCompiler::FinishTracks() {
   Smf.EndTick = end;
 }
 
-TTrackListItem* TCompiler::CurrentTrackOr(TFuncResult& result) {
-  if (CurrentTrack > MaxTrackIndex) {
-    result.Ok = false;
-    result.Message = kMsgTrackTooLarge;
-    return nullptr;
-  }
-  return Tracks.GetTrack(CurrentTrack);
-}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/IniFile.h"
+#include "compiler/CompilerMessages.h"
 #include "compiler/FuncListU.h"
 #include "compiler/IntegerListU.h"
 #include "compiler/ScannerU.h"
@@ -136,10 +137,23 @@ class TCompiler : public TFuncList {
   /// The log line "停止:..." / "注意:..." for the word at the scanner's position.
   void LogLine(std::string_view kind, std::string_view word, TFuncResult& result);
   /// Fails the command when the time or the amount of events left the bounds of a file.
-  bool CheckLimits(TFuncResult& result);
+  bool CheckLimits(TFuncResult& result) {
+    // Runs after every command: the common case is one look at each bound.
+    const int64_t tick = CurrentTrack < Tracks.Count() ? Tracks.Items[static_cast<size_t>(CurrentTrack)]->Tick : 0;
+    if (Smf.EndTick <= MaxTick && tick <= MaxTick && tick >= -MaxTick && Smf.Count() <= MaxEvents &&
+        Smf.SizeBound() <= MaxSmfBytes)
+      return result.Ok;
+    return FailOnLimits(result);
+  }
+  bool FailOnLimits(TFuncResult& result);
 
   /// The current track, created on demand; fails `result` when the track number is too large.
-  TTrackListItem* CurrentTrackOr(TFuncResult& result);
+  TTrackListItem* CurrentTrackOr(TFuncResult& result) {
+    if (CurrentTrack <= MaxTrackIndex) return Tracks.GetTrack(CurrentTrack);
+    result.Ok = false;
+    result.Message = kMsgTrackTooLarge;
+    return nullptr;
+  }
   /// Sets `result` to a failure with `message`.
   static void Fail(TFuncResult& result, std::string_view message);
   /// Reads a signed decimal number; fails `result` with the parameter message when it is absent.

@@ -75,8 +75,11 @@ void TScanner::SetText(std::string_view text) {
   segmentStart_ = 0;
   // Rows begin after each LF that stands as a character of its own (not as a trail byte).
   lineStarts_.assign(1, 0);
-  for (size_t i = 0; i < text_.size(); i += CharLength(i))
-    if (ByteAt(i) == '\n') lineStarts_.push_back(i + 1);
+  for (size_t i = 0; i < text_.size();) {
+    const uint8_t b = ByteAt(i);
+    if (b == '\n') lineStarts_.push_back(i + 1);
+    i += b < 0x80 ? 1 : CharLength(i);  // ASCII, nearly all of a song, needs no look-up
+  }
   cachedRow_ = 0;
   cachedPosition_ = 0;
   cachedColumn_ = 0;
@@ -280,7 +283,7 @@ bool TScanner::ReadSignedDecimal(int64_t& value) {
   return true;
 }
 
-int64_t TScanner::ReadLength(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber) {
+int64_t TScanner::ReadLengthTerms(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber) {
   starWithoutNumber = false;
   int64_t total = 0;
   int64_t sign = 1;
@@ -330,13 +333,6 @@ char TScanner::ReadLetter() {
   if (!IsLetter(static_cast<uint8_t>(c))) return ' ';
   ++Cursor;
   return c;
-}
-
-char TScanner::ReadAccidental() {
-  const uint8_t b = Current();
-  if (b != '#' && b != '+' && b != '-') return ' ';
-  ++Cursor;
-  return static_cast<char>(b);
 }
 
 char TScanner::ReadModifier() {

@@ -71,11 +71,26 @@ class TScanner {
   /// A length expression ("4.", "8^16", "*30", "2_8") in ticks. Computed in 64 bits, so the result
   /// may lie outside the 32-bit range; callers bound it. Terms without digits are `defaultTicks`,
   /// a bare "*" is `starTicks` and sets `starWithoutNumber`.
-  int64_t ReadLength(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber);
+  int64_t ReadLength(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber) {
+    // Most notes take the default length: the next command's byte stands right here.
+    if (const uint8_t b = Current(); b > ' ' && b < 0x80 && (b < '0' || b > '9') && b != '*' && b != '.' &&
+                                     b != '^' && b != '_' && b != '\'' && b != '{') {
+      starWithoutNumber = false;
+      return defaultTicks;
+    }
+    return ReadLengthTerms(timeBase, defaultTicks, starTicks, starWithoutNumber);
+  }
   /// One ASCII letter after blanks; ' ' (nothing consumed) when none.
   char ReadLetter();
   /// "#", "+" or "-" at Cursor; ' ' when none.
-  char ReadAccidental();
+  char ReadAccidental() {
+    const uint8_t b = Current();
+    if (b != '#' && b != '+' && b != '-') return ' ';
+    ++Cursor;
+    return static_cast<char>(b);
+  }
+  /// Whether `c` stands at Cursor itself, blanks not skipped.
+  [[nodiscard]] bool AtByte(char c) const { return Current() == static_cast<uint8_t>(c); }
   /// "!", "+", "-", "=" or "?" at Cursor; ' ' when none.
   char ReadModifier();
   /// After blanks, consumes `c` when it stands at Cursor.
@@ -95,6 +110,7 @@ class TScanner {
   bool SkipToSemicolon();
 
  private:
+  int64_t ReadLengthTerms(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber);
   [[nodiscard]] uint8_t ByteAt(size_t pos) const { return static_cast<uint8_t>(text_[pos]); }
   // The byte at Cursor, 0 at the end (the text holds no NUL, so 0 means nothing else).
   [[nodiscard]] uint8_t Current() const { return AtEnd() ? 0 : ByteAt(Cursor); }

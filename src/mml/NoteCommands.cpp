@@ -88,6 +88,7 @@ void TCompiler::DoRest(std::string_view, TFuncResult& result) {
 void TCompiler::DoLoneConnectionMark(std::string_view, TFuncResult& result) { result.Ok = true; }
 
 bool TCompiler::ReadChord(TTrackListItem& track, TFuncResult& result) {
+  if (!Scanner.AtByte('(')) return true;
   std::string name;
   int bass = 0;
   if (!Scanner.ReadChordSpec(name, bass)) return true;
@@ -125,9 +126,12 @@ int TCompiler::BendValue(int64_t bend) const {
 }
 
 void TCompiler::UpdatePitchBend(TTrackListItem& track, int64_t tick) {
-  double x = static_cast<double>(track.PitchBend.GetValue()) + track.NoteBend;
-  if (Tracks.BendDetune) x += (track.Detune.GetValue() - 64) / static_cast<double>(track.BendRange) * 128;
-  const int value = BendValue(static_cast<int64_t>(std::trunc(x)));
+  int64_t bend = int64_t{track.PitchBend.GetValue()} + track.NoteBend;
+  if (Tracks.BendDetune) {
+    const double x = static_cast<double>(bend) + (track.Detune.GetValue() - 64) / static_cast<double>(track.BendRange) * 128;
+    bend = static_cast<int64_t>(std::trunc(x));
+  }
+  const int value = BendValue(bend);
   if (value == track.LastBend) return;
   Smf.AddPitchBend(tick, track.Channel, value);
   track.LastBend = value;

@@ -18,8 +18,6 @@ namespace SmfU {
 
 namespace {
 
-constexpr uint8_t kNoteOff = 0x80;
-constexpr uint8_t kNoteOn = 0x90;
 constexpr uint8_t kProgramChange = 0xC0;
 constexpr uint8_t kControlChange = 0xB0;
 constexpr uint8_t kPitchBend = 0xE0;
@@ -29,13 +27,6 @@ constexpr uint8_t kMeta = 0xFF;
 constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr int64_t kMaxTempo = 0xFFFFFF;  // microseconds per quarter note in three bytes
-
-uint8_t ChannelStatus(uint8_t kind, int channel) {
-  return static_cast<uint8_t>(kind | (channel & 0x0F));
-}
-
-// Data bytes keep the low 8 bits; the callers have already clamped them to 0..127.
-uint8_t Low8(int value) { return static_cast<uint8_t>(value & 0xFF); }
 
 // Writes `value` (at most kMaxDeltaTime) as a variable-length quantity at `at`; returns its length.
 size_t EncodeVarLen(uint8_t* at, uint32_t value) {
@@ -66,13 +57,6 @@ int64_t TempoMicroseconds(int bpm) {
 
 // --- the event list ---------------------------------------------------------------------------
 
-void TSmf::Append(const TSmfEvent& event) {
-  events_.push_back(event);
-  EndTick = std::max(EndTick, event.Tick);
-  // A delta time, a status and meta type, a length: at most 10 bytes besides the data.
-  sizeBound_ += 10;
-}
-
 int32_t TSmf::Store(std::span<const uint8_t> bytes, uint8_t closing) {
   const size_t length = bytes.size() + (closing != 0 ? 1 : 0);
   const size_t at = store_.size();
@@ -93,16 +77,6 @@ std::span<const uint8_t> TSmf::Data(const TSmfEvent& event) const {
   uint32_t length = 0;
   std::memcpy(&length, store_.data() + event.Value, 4);
   return {store_.data() + event.Value + 4, length};
-}
-
-int32_t TSmf::AddNoteOn(int64_t tick, int channel, int note, int velocity) {
-  const int32_t serial = serials_++;
-  Append({tick, serial, ChannelStatus(kNoteOn, channel), Low8(note), Low8(velocity), TEventKind::NoteOn});
-  return serial;
-}
-
-void TSmf::AddNoteOff(int64_t tick, int channel, int note) {
-  Append({tick, 0, ChannelStatus(kNoteOff, channel), Low8(note), 0, TEventKind::NoteOff});
 }
 
 void TSmf::AddControlChange(int64_t tick, int channel, int controller, int value) {
@@ -137,37 +111,56 @@ void TSmf::AddDirect(int64_t tick, std::span<const uint8_t> bytes) {
   Append({tick, at, 0, 0, 0, TEventKind::Direct});
 }
 
-size_t TSmf::WriteEvent(const TSmfEvent& event, std::vector<uint8_t>& out) const {
-  const size_t before = out.size();
+uint8_t* TSmf::PutEvent(const TSmfEvent& event, uint8_t* at) const {
   switch (event.Kind) {
     case TEventKind::NoteOn:
     case TEventKind::NoteOff:
     case TEventKind::ControlChange:
-      out.insert(out.end(), {event.Status, event.Data1, event.Data2});
-      break;
+      at[0] = event.Status;
+      at[1] = event.Data1;
+      at[2] = event.Data2;
+      return at + 3;
     case TEventKind::ProgramChange:
-      out.insert(out.end(), {event.Status, event.Data1});
-      break;
+      at[0] = event.Status;
+      at[1] = event.Data1;
+      return at + 2;
     case TEventKind::PitchBend: {
       const int v = std::clamp(event.Value, 0, 16383);
-      out.insert(out.end(), {event.Status, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F)});
-      break;
+      at[0] = event.Status;
+      at[1] = static_cast<uint8_t>(v & 0x7F);
+      at[2] = static_cast<uint8_t>((v >> 7) & 0x7F);
+      return at + 3;
     }
-    case TEventKind::Tempo:
-      out.insert(out.end(), {kMeta, kMetaTempo, 3});
-      pelorund::PutBigEndian(out, static_cast<uint64_t>(TempoMicroseconds(event.Value)), 3);
-      break;
+    case TEventKind::Tempo: {
+      const auto microseconds = static_cast<uint32_t>(TempoMicroseconds(event.Value));
+      const uint8_t bytes[] = {kMeta, kMetaTempo, 3, static_cast<uint8_t>(microseconds >> 16),
+                               static_cast<uint8_t>(microseconds >> 8), static_cast<uint8_t>(microseconds)};
+      std::memcpy(at, bytes, sizeof bytes);
+      return at + sizeof bytes;
+    }
     case TEventKind::Meta:
     case TEventKind::SysEx:
     case TEventKind::Direct: {
       const std::span<const uint8_t> data = Data(event);
-      if (event.Kind == TEventKind::Meta) out.insert(out.end(), {kMeta, event.Data1});
-      if (event.Kind == TEventKind::SysEx) out.push_back(kSysEx);
-      if (event.Kind != TEventKind::Direct) WriteVarLen(out, static_cast<int64_t>(data.size()));
-      out.insert(out.end(), data.begin(), data.end());
-      break;
+      if (event.Kind == TEventKind::Meta) {
+        *at++ = kMeta;
+        *at++ = event.Data1;
+      }
+      if (event.Kind == TEventKind::SysEx) *at++ = kSysEx;
+      if (event.Kind != TEventKind::Direct) at += EncodeVarLen(at, static_cast<uint32_t>(std::min<size_t>(data.size(), kMaxDeltaTime)));
+      if (!data.empty()) std::memcpy(at, data.data(), data.size());
+      return at + data.size();
     }
   }
+  return at;
+}
+
+size_t TSmf::WriteEvent(const TSmfEvent& event, std::vector<uint8_t>& out) const {
+  const size_t before = out.size();
+  // Room for the largest head (status, meta type, a four-byte length) and the stored data.
+  out.resize(before + 6 + Data(event).size());
+  uint8_t* const end = PutEvent(event, out.data() + before);
+  out.resize(static_cast<size_t>(end - out.data()));
   return out.size() - before;
 }
 
@@ -186,10 +179,13 @@ void TSmf::SortByTick() {
 }
 
 void TSmf::RemoveOverlaps() {
-  // Compacts in place: one pass, linear however many events go.
+  // Compacts in place: one pass, linear however many events go. Through plain pointers, since the
+  // state bytes written in the loop could otherwise alias the vector's own.
+  TSmfEvent* const events = events_.data();
+  const size_t count = events_.size();
   size_t kept = 0;
-  for (size_t i = 0; i < events_.size(); ++i) {
-    const TSmfEvent& event = events_[i];
+  for (size_t i = 0; i < count; ++i) {
+    const TSmfEvent& event = events[i];
     const bool on = event.Kind == TEventKind::NoteOn;
     // A key outside the table cannot overlap anything the table tracks.
     bool drop = false;
@@ -207,7 +203,7 @@ void TSmf::RemoveOverlaps() {
       }
     }
     if (drop) continue;
-    if (kept != i) events_[kept] = events_[i];
+    if (kept != i) events[kept] = event;
     ++kept;
   }
   events_.resize(kept);
@@ -223,7 +219,7 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   static constexpr uint8_t kHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
   static constexpr uint8_t kTrackHead[] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
   std::vector<uint8_t> out;
-  out.reserve(SizeBound() + 4);  // no growing: the bound holds every byte written below
+  out.reserve(SizeBound() + 7);
   out.insert(out.end(), std::begin(kHeader), std::end(kHeader));
   pelorund::PutBigEndian(out, static_cast<uint64_t>(TimeBase) & 0xFFFF, 2);
   out.insert(out.end(), std::begin(kTrackHead), std::end(kTrackHead));
@@ -232,30 +228,28 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   // The second run continues from the states the first left behind.
   RemoveOverlaps();
 
+  // The bound holds the header and every event; the end of the track takes at most 7 bytes more
+  // (a four-byte delta time and FF 2F 00). So the events go straight into the buffer.
+  out.resize(SizeBound() + 7);
+  uint8_t* at = out.data() + trackStart;
   int64_t last = 0;
   for (const TSmfEvent& event : events_) {
-    // Channel messages, nearly all of a file, go out in one piece with their delta time.
-    uint8_t bytes[8];
-    size_t count = EncodeVarLen(bytes, static_cast<uint32_t>(std::min(DeltaSince(last, event.Tick), kMaxDeltaTime)));
+    at += EncodeVarLen(at, static_cast<uint32_t>(std::min(DeltaSince(last, event.Tick), kMaxDeltaTime)));
     last = std::max<int64_t>(0, event.Tick);
-    switch (event.Kind) {
-      case TEventKind::NoteOn:
-      case TEventKind::NoteOff:
-      case TEventKind::ControlChange:
-        bytes[count++] = event.Status;
-        bytes[count++] = event.Data1;
-        bytes[count++] = event.Data2;
-        // Byte by byte into the reserved space: cheaper than a range insert of a few bytes.
-        for (size_t i = 0; i < count; ++i) out.push_back(bytes[i]);
-        break;
-      default:
-        out.insert(out.end(), bytes, bytes + count);
-        WriteEvent(event, out);
-        break;
+    if (event.Kind <= TEventKind::ControlChange) {  // notes, nearly all of a file: written here
+      at[0] = event.Status;
+      at[1] = event.Data1;
+      at[2] = event.Data2;
+      at += 3;
+    } else {
+      at = PutEvent(event, at);
     }
   }
-  WriteVarLen(out, DeltaSince(last, EndTick));
-  out.insert(out.end(), {kMeta, kMetaEndOfTrack, 0});
+  at += EncodeVarLen(at, static_cast<uint32_t>(std::min(DeltaSince(last, EndTick), kMaxDeltaTime)));
+  *at++ = kMeta;
+  *at++ = kMetaEndOfTrack;
+  *at++ = 0;
+  out.resize(static_cast<size_t>(at - out.data()));
 
   pelorund::PatchBigEndian32(out, trackStart - 4, static_cast<uint32_t>(out.size() - trackStart));
   return out;

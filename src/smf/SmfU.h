@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,8 @@ inline constexpr int64_t kMaxDeltaTime = 0x0FFFFFFF;
 /// Appends `value` as a variable-length quantity; values above kMaxDeltaTime are written as it.
 void WriteVarLen(std::vector<uint8_t>& out, int64_t value);
 
-/// What an event is; the writer and the readers of the list switch on it.
+/// What an event is; the writer and the readers of the list switch on it. The three-byte channel
+/// messages come first, so that the writer tells them by one compare.
 enum class TEventKind : uint8_t { NoteOn, NoteOff, ControlChange, ProgramChange, PitchBend, Tempo, Meta, SysEx, Direct };
 
 /// One event of the list, a plain value of 16 bytes: the list keeps its events in one array and
@@ -61,9 +63,15 @@ class TSmf {
   // bytes keep their low 8 bits (callers clamp them to 0..127).
 
   /// A note-on of `note` with `velocity`; returns its serial number (TSmfEvent::Value).
-  int32_t AddNoteOn(int64_t tick, int channel, int note, int velocity);
+  int32_t AddNoteOn(int64_t tick, int channel, int note, int velocity) {
+    const int32_t serial = serials_++;
+    Append({tick, serial, ChannelStatus(0x90, channel), Low8(note), Low8(velocity), TEventKind::NoteOn});
+    return serial;
+  }
   /// A note-off of `note`, velocity 0.
-  void AddNoteOff(int64_t tick, int channel, int note);
+  void AddNoteOff(int64_t tick, int channel, int note) {
+    Append({tick, 0, ChannelStatus(0x80, channel), Low8(note), 0, TEventKind::NoteOff});
+  }
   /// A control change.
   void AddControlChange(int64_t tick, int channel, int controller, int value);
   /// A program change carrying the low 8 bits of `program`.
@@ -80,6 +88,8 @@ class TSmf {
   /// never taken for a note: RemoveOverlaps neither merges nor drops it.
   void AddDirect(int64_t tick, std::span<const uint8_t> bytes);
 
+  /// Makes room for `events` events at once (a hint; the list grows past it as needed).
+  void Reserve(size_t events) { events_.reserve(events); }
   /// Number of events in the list.
   [[nodiscard]] size_t Count() const { return events_.size(); }
   /// The event at `index` (0..Count()-1) in the list's current order.
@@ -108,7 +118,18 @@ class TSmf {
   bool SaveToFile(const std::filesystem::path& fileName);
 
  private:
-  void Append(const TSmfEvent& event);
+  /// Writes the event's bytes (never the delta time) at `at`, which has room for them; returns
+  /// their end.
+  uint8_t* PutEvent(const TSmfEvent& event, uint8_t* at) const;
+  void Append(const TSmfEvent& event) {
+    events_.push_back(event);
+    EndTick = std::max(EndTick, event.Tick);
+    // A delta time, a status and meta type, a length: at most 10 bytes besides the data.
+    sizeBound_ += 10;
+  }
+  static uint8_t ChannelStatus(uint8_t kind, int channel) { return static_cast<uint8_t>(kind | (channel & 0x0F)); }
+  // Data bytes keep the low 8 bits; the callers have already clamped them to 0..127.
+  static uint8_t Low8(int value) { return static_cast<uint8_t>(value & 0xFF); }
   /// Keeps `bytes` (and `closing` after them, when it is not 0) in the store; returns where.
   int32_t Store(std::span<const uint8_t> bytes, uint8_t closing = 0);
 
