@@ -20,7 +20,7 @@ bool LoadMmlSource(TCompiler& compiler, const fs::path& file) {
   // A UTF-8 source is compiled as the code page 932 text it stands for; a character that code
   // page has no place for stops here, by its place, rather than becoming a "?".
   pelorund::TSourceText text;
-  if (!text.Load(*bytes)) {
+  if (!text.Load(*bytes, /*offsets=*/false)) {
     std::fprintf(stderr, cli_texts::kNoShiftJisForm, file.c_str(), text.BadPlace.Row, text.BadPlace.Column);
     return false;
   }

@@ -19,46 +19,38 @@ std::optional<std::string> ReadSourceFile(const std::filesystem::path& fileName)
 }
 
 std::string NormalizeLineEnds(std::string_view raw, std::vector<uint32_t>* origins) {
-  // Sized once for the worst case (every byte a lone line end, a final one added), then written
-  // through plain pointers and cut to what was written.
-  const size_t bound = raw.size() * 2 + 2;
-  std::string out(bound, '\0');
-  char* o = out.data();
-  uint32_t* from = nullptr;
+  std::string out;
+  out.reserve(raw.size() + raw.size() / 16 + 2);
   if (origins) {
-    origins->assign(bound + 1, 0);
-    from = origins->data();
+    origins->clear();
+    origins->reserve(raw.size() + raw.size() / 16 + 3);
   }
-  auto put = [&](char c, size_t at) {
-    *o++ = c;
-    if (from) *from++ = static_cast<uint32_t>(at);
+  auto putLineEnd = [&](size_t crFrom, size_t lfFrom) {
+    out += "\r\n";
+    if (origins) origins->insert(origins->end(), {static_cast<uint32_t>(crFrom), static_cast<uint32_t>(lfFrom)});
   };
-  for (size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c == '\r' || c == '\n') {
-      put('\r', i);
-      if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-      put('\n', i);
-    } else {
-      put(c, i);
-    }
+  // A line goes across whole; only its end is looked at on its own.
+  for (size_t i = 0; i < raw.size();) {
+    size_t end = i;
+    while (end < raw.size() && raw[end] != '\r' && raw[end] != '\n') ++end;
+    out.append(raw.data() + i, end - i);
+    if (origins)
+      for (size_t k = i; k < end; ++k) origins->push_back(static_cast<uint32_t>(k));
+    if (end == raw.size()) break;
+    const bool crlf = raw[end] == '\r' && end + 1 < raw.size() && raw[end + 1] == '\n';
+    putLineEnd(end, crlf ? end + 1 : end);
+    i = end + (crlf ? 2 : 1);
   }
-  if (!raw.empty() && raw.back() != '\r' && raw.back() != '\n') {
-    put('\r', raw.size());
-    put('\n', raw.size());
-  }
-  if (from) {
-    *from++ = static_cast<uint32_t>(raw.size());
-    origins->resize(static_cast<size_t>(from - origins->data()));
-  }
-  out.resize(static_cast<size_t>(o - out.data()));
+  if (!raw.empty() && raw.back() != '\r' && raw.back() != '\n') putLineEnd(raw.size(), raw.size());
+  if (origins) origins->push_back(static_cast<uint32_t>(raw.size()));
   return out;
 }
 
-bool TSourceText::Load(std::string_view fileBytes) {
+bool TSourceText::Load(std::string_view fileBytes, bool offsets) {
   Encoding = DetectEncoding(fileBytes);
   if (Encoding != TTextEncoding::Cp932) return Convert(DocumentToUtf8(fileBytes, Encoding));
-  cp932_ = NormalizeLineEnds(fileBytes, &utf8Offsets_);
+  utf8Offsets_.clear();
+  cp932_ = NormalizeLineEnds(fileBytes, offsets ? &utf8Offsets_ : nullptr);
   return true;
 }
 

@@ -33,8 +33,9 @@ class TSourceText {
   /// 932 cannot hold (or the first byte that is no UTF-8), and an empty text.
   bool Convert(std::string_view utf8);
   /// A source file's bytes: code page 932 as they stand (line ends made uniform), UTF-8 as
-  /// Convert; DetectEncoding tells which. False as Convert.
-  bool Load(std::string_view fileBytes);
+  /// Convert; DetectEncoding tells which. False as Convert. Without `offsets` a code page 932
+  /// file keeps no Utf8Offset table (Utf8Offset gives 0): for a caller that only compiles.
+  bool Load(std::string_view fileBytes, bool offsets = true);
   /// The text for the compiler.
   [[nodiscard]] const std::string& Cp932() const { return cp932_; }
   /// The UTF-8 offset (for a code page 932 file: the file offset) of the character that holds

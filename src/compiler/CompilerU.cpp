@@ -110,8 +110,9 @@ void TCompiler::Run(TFuncResult& result) {
   SmfImage.clear();
   Log.push_back("[Pelorund] " + Now());
 
-  // A source byte gives about one event: one reservation spares most of the list's regrowth.
-  Smf.Reserve(std::min(Scanner.Size(), MaxEvents));
+  // A source byte gives one or two events: one reservation spares the list's regrowth. Pages of
+  // it that are never written are never touched.
+  Smf.Reserve(std::min(Scanner.Size() * 2, MaxEvents + 1));
   int64_t commands = 0;
   // Warnings past the first few of a kind (command word and message) are only counted.
   std::unordered_map<std::string, int64_t> warningsOfKind;

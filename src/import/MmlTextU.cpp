@@ -4,8 +4,10 @@
 // The second stage of the import: the MML text of the sixteen channel lists.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "common/Cp932.h"
 #include "common/DocumentEncoding.h"
@@ -34,25 +36,46 @@ constexpr TLengthName kLengthNames[] = {
     {120, "2^8"}, {132, "2._16"}, {144, "2."},  {156, "1_8."}, {168, "2.."}, {180, "1_16"}, {192, "1"},
 };
 
-std::string LengthText(int64_t ticks, bool gate) {
-  std::string text;
-  if (ticks > kWholeNote) text.reserve(static_cast<size_t>(ticks / kWholeNote) * 2 + 8);
-  while (ticks > kWholeNote) {
-    text += "1^";
-    ticks -= kWholeNote;
-  }
+// The name of each length up to a whole note, indexed by ticks; null where there is none.
+constexpr auto kLengthByTicks = [] {
+  std::array<const char*, kWholeNote + 1> names{};
+  for (const TLengthName& name : kLengthNames) names[static_cast<size_t>(name.Ticks)] = name.Text;
+  return names;
+}();
+
+// Texts are built by appending into one string: an import writes one piece per event.
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void AppendLength(std::string& out, int64_t ticks, bool gate) {
+  for (; ticks > kWholeNote; ticks -= kWholeNote) out += "1^";
   // A gate is no note length: the shortest names are written as raw ticks.
   const bool raw = gate && (ticks == 3 || ticks == 6 || ticks == 9);
-  for (const TLengthName& name : kLengthNames) {
-    if (name.Ticks == ticks && !raw) return text + name.Text;
+  if (!raw && ticks >= 0 && kLengthByTicks[static_cast<size_t>(ticks)] != nullptr) {
+    out += kLengthByTicks[static_cast<size_t>(ticks)];
+    return;
   }
-  return text + "*" + std::to_string(ticks);
+  out += '*';
+  AppendNumber(out, ticks);
+}
+
+void AppendRest(std::string& out, int64_t ticks) {
+  if (ticks < 1) return;
+  out += 'r';
+  AppendLength(out, ticks, false);
 }
 
 /// "+n" or "-n" after `letter` for a change from `before` to `after`; empty when equal.
 std::string RelativeText(char letter, int before, int after) {
-  if (before == after) return {};
-  return std::string(1, letter) + (after > before ? "+" : "-") + std::to_string(std::abs(after - before));
+  std::string text;
+  if (before == after) return text;
+  text += letter;
+  text += after > before ? '+' : '-';
+  AppendNumber(text, std::abs(int64_t{after} - before));
+  return text;
 }
 
 bool HasNonAscii(std::string_view bytes) {
@@ -117,11 +140,33 @@ std::string RestLine(int64_t gap) {
 
 }  // namespace
 
-std::string StepLength(int64_t ticks) { return LengthText(ticks, false); }
+std::string StepLength(int64_t ticks) {
+  std::string text;
+  AppendLength(text, ticks, false);
+  return text;
+}
 
-std::string GateLength(int64_t ticks) { return LengthText(ticks, true); }
+std::string GateLength(int64_t ticks) {
+  std::string text;
+  AppendLength(text, ticks, true);
+  return text;
+}
 
-std::string RestText(int64_t ticks) { return ticks < 1 ? std::string() : "r" + StepLength(ticks); }
+std::string RestText(int64_t ticks) {
+  std::string text;
+  AppendRest(text, ticks);
+  return text;
+}
+
+namespace {
+
+// `text` with the rest of `gap` ticks after it.
+std::string WithRest(std::string text, int64_t gap) {
+  AppendRest(text, gap);
+  return text;
+}
+
+}  // namespace
 
 // --- generation state ---
 
@@ -193,23 +238,23 @@ std::string TMmlControlChange::ToMml(TMmlTextState& state) {
   return text + RestLine(Gap);
 }
 
-std::string TMmlCCMod::ToMml(TMmlTextState&) { return "m" + std::to_string(Value) + RestText(Gap); }
+std::string TMmlCCMod::ToMml(TMmlTextState&) { return WithRest("m" + std::to_string(Value), Gap); }
 
-std::string TMmlCCVol::ToMml(TMmlTextState& state) { return state.VolumeCommand(Value) + RestText(Gap); }
+std::string TMmlCCVol::ToMml(TMmlTextState& state) { return WithRest(state.VolumeCommand(Value), Gap); }
 
-std::string TMmlCCPan::ToMml(TMmlTextState& state) { return state.PanCommand(Value) + RestText(Gap); }
+std::string TMmlCCPan::ToMml(TMmlTextState& state) { return WithRest(state.PanCommand(Value), Gap); }
 
-std::string TMmlCCExp::ToMml(TMmlTextState& state) { return state.ExpressionCommand(Value) + RestText(Gap); }
+std::string TMmlCCExp::ToMml(TMmlTextState& state) { return WithRest(state.ExpressionCommand(Value), Gap); }
 
 std::string TMmlProgramChange::ToMml(TMmlTextState&) {
-  return "@" + std::to_string(Program + 1) + RestText(Gap);
+  return WithRest("@" + std::to_string(Program + 1), Gap);
 }
 
 std::string TMmlPitchBend::ToMml(TMmlTextState& state) {
-  return state.BendCommand(BendHigh * 128 + BendLow - 8192) + RestText(Gap);
+  return WithRest(state.BendCommand(BendHigh * 128 + BendLow - 8192), Gap);
 }
 
-std::string TMmlTempo::ToMml(TMmlTextState&) { return "t" + std::to_string(Bpm) + RestText(Gap); }
+std::string TMmlTempo::ToMml(TMmlTextState&) { return WithRest("t" + std::to_string(Bpm), Gap); }
 
 std::string TMmlMeta::ToMml(TMmlTextState&) {
   std::string text;
@@ -227,7 +272,7 @@ std::string TMmlMeta::ToMml(TMmlTextState&) {
       if (!braced && !whole) text += '}';
     }
   }
-  return text + RestText(Gap);
+  return WithRest(std::move(text), Gap);
 }
 
 std::string TMmlExclucive::ToMml(TMmlTextState&) {
@@ -256,12 +301,15 @@ std::string TMmlNoteOn::ToMml(TMmlTextState& state) {
     state.CurOctave = Octave;
   }
   text += texts::kNoteNames[PitchClass];
-  text += StepLength(Gap);
-  if (!drums && Duration + state.GateDiff != Gap) {
-    text += "," + GateLength(Duration);
-    if (state.DirectVelocity) text += "," + std::to_string(Velocity);
-  } else if (state.DirectVelocity || drums) {
-    text += "," + GateLength(Duration) + "," + std::to_string(Velocity);
+  AppendLength(text, Gap, false);
+  const bool gate = !drums && Duration + state.GateDiff != Gap;
+  if (gate || state.DirectVelocity || drums) {
+    text += ',';
+    AppendLength(text, Duration, true);
+  }
+  if (state.DirectVelocity || drums) {
+    text += ',';
+    AppendNumber(text, Velocity);
   }
   return text;
 }

@@ -80,7 +80,7 @@ std::span<const uint8_t> TSmf::Data(const TSmfEvent& event) const {
 }
 
 void TSmf::AddControlChange(int64_t tick, int channel, int controller, int value) {
-  Append({tick, 0, ChannelStatus(kControlChange, channel), Low8(controller), Low8(value), TEventKind::ControlChange});
+  Append({tick, 0, ChannelStatus(kControlChange, channel), Low8(controller), Low8(value), TEventKind::ControlChange}, 7);
 }
 
 void TSmf::AddProgramChange(int64_t tick, int channel, int program) {
@@ -88,7 +88,7 @@ void TSmf::AddProgramChange(int64_t tick, int channel, int program) {
 }
 
 void TSmf::AddPitchBend(int64_t tick, int channel, int value) {
-  Append({tick, value, ChannelStatus(kPitchBend, channel), 0, 0, TEventKind::PitchBend});
+  Append({tick, value, ChannelStatus(kPitchBend, channel), 0, 0, TEventKind::PitchBend}, 7);
 }
 
 void TSmf::AddTempo(int64_t tick, int bpm) {

@@ -65,12 +65,12 @@ class TSmf {
   /// A note-on of `note` with `velocity`; returns its serial number (TSmfEvent::Value).
   int32_t AddNoteOn(int64_t tick, int channel, int note, int velocity) {
     const int32_t serial = serials_++;
-    Append({tick, serial, ChannelStatus(0x90, channel), Low8(note), Low8(velocity), TEventKind::NoteOn});
+    Append({tick, serial, ChannelStatus(0x90, channel), Low8(note), Low8(velocity), TEventKind::NoteOn}, 7);
     return serial;
   }
   /// A note-off of `note`, velocity 0.
   void AddNoteOff(int64_t tick, int channel, int note) {
-    Append({tick, 0, ChannelStatus(0x80, channel), Low8(note), 0, TEventKind::NoteOff});
+    Append({tick, 0, ChannelStatus(0x80, channel), Low8(note), 0, TEventKind::NoteOff}, 7);
   }
   /// A control change.
   void AddControlChange(int64_t tick, int channel, int controller, int value);
@@ -121,11 +121,13 @@ class TSmf {
   /// Writes the event's bytes (never the delta time) at `at`, which has room for them; returns
   /// their end.
   uint8_t* PutEvent(const TSmfEvent& event, uint8_t* at) const;
-  void Append(const TSmfEvent& event) {
+  /// `bytes`: at most what the event takes in the file, its delta time (up to 4 bytes) included,
+  /// besides any stored data: 7 for a three-byte channel message, 10 for any other head (a status
+  /// and meta type, a length).
+  void Append(const TSmfEvent& event, unsigned bytes = 10) {
     events_.push_back(event);
     EndTick = std::max(EndTick, event.Tick);
-    // A delta time, a status and meta type, a length: at most 10 bytes besides the data.
-    sizeBound_ += 10;
+    sizeBound_ += bytes;
   }
   static uint8_t ChannelStatus(uint8_t kind, int channel) { return static_cast<uint8_t>(kind | (channel & 0x0F)); }
   // Data bytes keep the low 8 bits; the callers have already clamped them to 0..127.
