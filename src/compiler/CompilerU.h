@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/IniFile.h"
@@ -105,6 +106,8 @@ class TCompiler : public TFuncList {
  private:
   size_t commandStart_ = 0;
   std::string key_;  // see CommandKey
+  // The values of each chord name looked up so far (none for a name the chord file lacks).
+  std::unordered_map<std::string, std::vector<int>> chordValues_;
   // Source-map hooks of the note engine: both do nothing without a map.
   void MapNoteOn(int32_t serial) {
     if (SourceMap != nullptr) SourceMap->AddNoteOn(serial, commandStart_, CurrentTrack);

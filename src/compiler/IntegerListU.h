@@ -13,6 +13,7 @@ class TIntegerList {
   [[nodiscard]] int32_t Get(int index) const { return items_[static_cast<size_t>(index)]; }
   void Delete(int index) { items_.erase(items_.begin() + index); }
   [[nodiscard]] int Count() const { return static_cast<int>(items_.size()); }
+  [[nodiscard]] bool Empty() const { return items_.empty(); }
   void Clear() { items_.clear(); }
 
  private:

@@ -34,7 +34,6 @@ constexpr TIntervalName kIntervalNames[] = {
     {"M7", 11},
 };
 
-constexpr bool IsBlank(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20; }
 constexpr bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 constexpr bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
@@ -146,7 +145,7 @@ void TScanner::SkipBraceComment() {
 char TScanner::SkipBlanksAndComments() {
   while (!AtEnd()) {
     const uint8_t b = ByteAt(Cursor);
-    if (IsBlank(b)) {
+    if (IsBlankByte(b)) {
       ++Cursor;
     } else if (b == '\'') {
       SkipLineComment();

@@ -72,11 +72,18 @@ class TScanner {
   /// may lie outside the 32-bit range; callers bound it. Terms without digits are `defaultTicks`,
   /// a bare "*" is `starTicks` and sets `starWithoutNumber`.
   int64_t ReadLength(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber) {
-    // Most notes take the default length: the next command's byte stands right here.
-    if (const uint8_t b = Current(); b > ' ' && b < 0x80 && (b < '0' || b > '9') && b != '*' && b != '.' &&
-                                     b != '^' && b != '_' && b != '\'' && b != '{') {
+    // Most lengths are nothing (the default) or a plain number, with the next command's byte
+    // right after: those need no terms.
+    size_t end = Cursor;
+    int64_t divisor = 0;
+    for (; end < text_.size() && end - Cursor < 9 && IsDigitByte(ByteAt(end)); ++end) divisor = divisor * 10 + (ByteAt(end) - '0');
+    const bool digits = end != Cursor;
+    while (end < text_.size() && IsBlankByte(ByteAt(end))) ++end;  // as the terms skip them
+    if (end < text_.size() && EndsPlainLength(ByteAt(end))) {
       starWithoutNumber = false;
-      return defaultTicks;
+      Cursor = end;
+      if (!digits) return defaultTicks;
+      return divisor > 0 ? int64_t{timeBase} * 4 / divisor : 0;
     }
     return ReadLengthTerms(timeBase, defaultTicks, starTicks, starWithoutNumber);
   }
@@ -111,6 +118,13 @@ class TScanner {
 
  private:
   int64_t ReadLengthTerms(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber);
+  static bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
+  static bool IsBlankByte(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20; }
+  // A byte that can follow a length and starts nothing of it: no digit, dot, term, blank or comment.
+  static bool EndsPlainLength(uint8_t b) {
+    return b > ' ' && b < 0x80 && !IsDigitByte(b) && b != '*' && b != '.' && b != '^' && b != '_' && b != '\'' &&
+           b != '{';
+  }
   [[nodiscard]] uint8_t ByteAt(size_t pos) const { return static_cast<uint8_t>(text_[pos]); }
   // The byte at Cursor, 0 at the end (the text holds no NUL, so 0 means nothing else).
   [[nodiscard]] uint8_t Current() const { return AtEnd() ? 0 : ByteAt(Cursor); }

@@ -97,8 +97,13 @@ bool TCompiler::ReadChord(TTrackListItem& track, TFuncResult& result) {
     return false;
   }
   track.ChordName = name.empty() ? "M" : name;
-  ChordItems = pelorund::SplitCommaList(ChordIni.ReadString("chord", track.ChordName));
-  if (ChordItems.empty()) {
+  // Songs name the same few chords bar after bar: each name's values are read from the file once.
+  const auto [known, added] = chordValues_.try_emplace(track.ChordName);
+  if (added) {
+    ChordItems = pelorund::SplitCommaList(ChordIni.ReadString("chord", track.ChordName));
+    for (const std::string& item : ChordItems) known->second.push_back(ChordToneValue(item));
+  }
+  if (known->second.empty()) {  // no items: no such chord
     Fail(result, kMsgUndefinedChord);
     return false;
   }
@@ -106,10 +111,8 @@ bool TCompiler::ReadChord(TTrackListItem& track, TFuncResult& result) {
   // The bass sounds an octave below the chord tone it names; tones of its pitch class (without
   // a bass: the root and its octaves) are left out, since the note itself sounds that class.
   if (bass > 0) ChordIntervals.Add(bass - 12);
-  for (const std::string& item : ChordItems) {
-    const int interval = ChordToneValue(item);
+  for (const int interval : known->second)
     if (interval % 12 != bass) ChordIntervals.Add(interval);
-  }
   return true;
 }
 
@@ -223,13 +226,13 @@ void TCompiler::PlayNote(int key, TFuncResult& result) {
   t.PrevStart = t.Tick;
   UpdatePitchBend(t, t.Tick);
   t.CurKey = key - t.KeyOffset;
-  if (t.VelocityOffsets.Count() > 0) {
+  if (!t.VelocityOffsets.Empty()) {
     velocity = ClampInt(int64_t{velocity} + t.VelocityOffsets.Get(0), 0, 127);
     t.VelocityOffsets.Delete(0);
   }
 
   // 11.-12. Note-on with the chord tones.
-  const bool chord = t.ChordMode && ChordIntervals.Count() > 0;
+  const bool chord = t.ChordMode && !ChordIntervals.Empty();
   auto forEachChordTone = [&](auto&& write) {
     if (!chord) return;
     for (int i = 0; i < ChordIntervals.Count(); ++i) {

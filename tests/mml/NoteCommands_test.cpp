@@ -94,6 +94,12 @@ TEST(Notes, Chords) {
       {"@C o9 c(M7)", {"0 on 120 127", "0 on 124 127", "0 on 127 127", "48 off 120", "48 off 124", "48 off 127"}},
       {"@C c(m)4 @CS d", {"0 on 60 127", "0 on 63 127", "0 on 67 127", "48 off 60", "48 off 63", "48 off 67",
                           "48 on 62 127", "96 off 62"}},
+      // A name met again: with another bass, and after another name.
+      {"@C c(M) c(M,P5) c(m) c(M)",
+       {"0 on 60 127", "0 on 64 127", "0 on 67 127", "48 off 60", "48 off 64", "48 off 67",
+        "48 on 60 127", "48 on 55 127", "48 on 64 127", "96 off 55", "96 off 60", "96 off 64",
+        "96 on 60 127", "96 on 63 127", "96 on 67 127", "144 off 60", "144 off 63", "144 off 67",
+        "144 on 60 127", "144 on 64 127", "144 on 67 127", "192 off 60", "192 off 64", "192 off 67"}},
   };
   testing_support::ExpectEventCases(cases);
 }
