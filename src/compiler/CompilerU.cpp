@@ -52,21 +52,10 @@ void TCompiler::RegisterFamily(std::span<const TCommandEntry> family) {
   for (const auto& [name, handler] : family) RegisterCommand(name, handler, this);
 }
 
-std::string_view TCompiler::CommandKey(std::string_view word) {
-  // Upper case of every byte, so a one-letter word's key is a view into this table.
-  static constexpr auto kUpper = [] {
-    std::array<char, 256> upper{};
-    for (int c = 0; c < 256; ++c) upper[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return upper;
-  }();
-  if (word.size() == 1) {
-    const auto c = static_cast<uint8_t>(word[0]);
-    // Percussion letters are looked up before upper-casing, so "k" and "K" can differ.
-    if (ParcEnabled && c < 128 && ParcDefined[c]) return key_.assign({'*', word[0]});
-    return {&kUpper[c], 1};
-  }
+std::string_view TCompiler::LongCommandKey(std::string_view word) {
+  if (word.size() == 1) return key_.assign({'*', word[0]});  // a percussion letter
   key_.assign(word);
-  for (char& c : key_) c = kUpper[static_cast<uint8_t>(c)];
+  for (char& c : key_) c = kUpperBytes[static_cast<uint8_t>(c)];
   return key_;
 }
 

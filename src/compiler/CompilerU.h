@@ -136,7 +136,21 @@ class TCompiler : public TFuncList {
   void FinishTracks();
   /// The table's name for a command word: upper case, or "*" and the letter for a percussion letter.
   /// A one-letter key is a view of static storage; a longer one lives in key_ until the next call.
-  std::string_view CommandKey(std::string_view word);
+  std::string_view CommandKey(std::string_view word) {
+    if (word.size() == 1) {
+      const auto c = static_cast<uint8_t>(word[0]);
+      // Percussion letters are looked up before upper-casing, so "k" and "K" can differ.
+      if (!(ParcEnabled && c < 128 && ParcDefined[c])) return {&kUpperBytes[c], 1};
+    }
+    return LongCommandKey(word);
+  }
+  std::string_view LongCommandKey(std::string_view word);
+  // Upper case of every byte, so a one-letter word's key is a view into this table.
+  static constexpr std::array<char, 256> kUpperBytes = [] {
+    std::array<char, 256> upper{};
+    for (int c = 0; c < 256; ++c) upper[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return upper;
+  }();
   /// The log line "停止:..." / "注意:..." for the word at the scanner's position.
   void LogLine(std::string_view kind, std::string_view word, TFuncResult& result);
   /// Fails the command when the time or the amount of events left the bounds of a file.

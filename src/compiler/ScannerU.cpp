@@ -160,7 +160,7 @@ char TScanner::SkipBlanksAndComments() {
   return '\0';
 }
 
-std::string_view TScanner::NextCommand() {
+std::string_view TScanner::NextLongCommand() {
   SkipBlanks();
   if (AtEnd()) return {};
   // The skip has eaten every double-byte character, so the word starts with a single byte.

@@ -51,7 +51,12 @@ class TScanner {
   }
   /// One command word: a character, "%"/"@" with the letters after it, or "`" with a word; "" at the
   /// end. A view of the text, valid until the next SetText.
-  std::string_view NextCommand();
+  std::string_view NextCommand() {
+    // Nearly every word is one byte: a note, a length or octave command.
+    const char first = SkipBlanks();
+    if (first == 0 || first == '%' || first == '@' || first == '`') return NextLongCommand();
+    return std::string_view(text_).substr(Cursor++, 1);
+  }
   /// A run of ASCII letters at Cursor ("" when none).
   std::string ReadLetters();
   /// A run of ASCII letters, digits and "_" at Cursor ("" when none).
@@ -117,6 +122,7 @@ class TScanner {
   bool SkipToSemicolon();
 
  private:
+  std::string_view NextLongCommand();
   int64_t ReadLengthTerms(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber);
   static bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
   static bool IsBlankByte(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20; }
