@@ -72,13 +72,7 @@ void TScanner::SetText(std::string_view text) {
   Cursor = 0;
   bytesRead_ = 0;
   segmentStart_ = 0;
-  // Rows begin after each LF that stands as a character of its own (not as a trail byte).
-  lineStarts_.assign(1, 0);
-  for (size_t i = 0; i < text_.size();) {
-    const uint8_t b = ByteAt(i);
-    if (b == '\n') lineStarts_.push_back(i + 1);
-    i += b < 0x80 ? 1 : CharLength(i);  // ASCII, nearly all of a song, needs no look-up
-  }
+  lineStarts_.clear();  // found when a position is first asked for: a clean compile asks for none
   cachedRow_ = 0;
   cachedPosition_ = 0;
   cachedColumn_ = 0;
@@ -93,6 +87,15 @@ void TScanner::JumpTo(size_t position) {
 void TScanner::GetPosition(int& column, int& row) const { GetPositionAt(Cursor, column, row); }
 
 void TScanner::GetPositionAt(size_t position, int& column, int& row) const {
+  if (lineStarts_.empty()) {
+    // Rows begin after each LF that stands as a character of its own (not as a trail byte).
+    lineStarts_.push_back(0);
+    for (size_t i = 0; i < text_.size();) {
+      const uint8_t b = ByteAt(i);
+      if (b == '\n') lineStarts_.push_back(i + 1);
+      i += b < 0x80 ? 1 : CharLength(i);  // ASCII, nearly all of a song, needs no look-up
+    }
+  }
   const size_t end = std::min(position, text_.size());
   // Warnings are reported at rising positions, so counting resumes where the last count ended.
   const size_t rowIndex =

@@ -147,7 +147,7 @@ class TScanner {
   // Reading only moves forward between jumps, so the bytes read are the lengths of those runs.
   uint64_t bytesRead_ = 0;
   size_t segmentStart_ = 0;
-  std::vector<size_t> lineStarts_{0};  // byte offset where each row begins
+  mutable std::vector<size_t> lineStarts_;  // byte offset where each row begins; empty until asked for
   // Where the last position count ended, so counting along a row is linear overall.
   mutable size_t cachedRow_ = 0;
   mutable size_t cachedPosition_ = 0;

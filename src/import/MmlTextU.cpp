@@ -192,7 +192,7 @@ std::string TMmlTextState::VelocityCommand(int velocity) {
   const int before = CurVelocity;
   CurVelocity = velocity;
   if (DirectVelocity || before == velocity) return {};
-  return RelativeText('u', before, velocity) + std::string(kCrLf);
+  return RelativeText('u', before, velocity).append(kCrLf);
 }
 
 std::string TMmlTextState::VolumeCommand(int volume) {
@@ -217,7 +217,7 @@ std::string TMmlTextState::BendCommand(int bend) {
   const int before = CurBend;
   CurBend = bend;
   if (before == bend) return {};
-  return RelativeText('y', before, bend) + std::string(kCrLf);
+  return RelativeText('y', before, bend).append(kCrLf);
 }
 
 // --- ToMml of the event classes ---
@@ -342,6 +342,8 @@ std::string MakeMml(TSmf2Mml& converter) {
   if (converter.Exact) return MakeExactMml(converter);
   TMmlTextState state(converter);
   std::string mml;
+  // A piece takes about seven bytes an event: one reservation spares most regrowth.
+  mml.reserve(std::min(converter.EventsRead * 8 + 4096, converter.MaxTextSize));
   auto checkSize = [&] {
     if (mml.size() > converter.MaxTextSize)
       throw ESmf2Mml(pelorund::Format(texts::kMsgTextTooLong, converter.MaxTextSize));
