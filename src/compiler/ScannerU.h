@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,7 +46,7 @@ class TScanner {
     // Most calls stand on the command's own byte already; those need no loop.
     if (!AtEnd()) {
       const uint8_t b = ByteAt(Cursor);
-      if (b > ' ' && b < 0x80 && b != '\'' && b != '{') return static_cast<char>(b);
+      if (kStandsAlone[b]) return static_cast<char>(b);
     }
     return SkipBlanksAndComments();
   }
@@ -79,14 +80,16 @@ class TScanner {
   int64_t ReadLength(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber) {
     // Most lengths are nothing (the default) or a plain number, with the next command's byte
     // right after: those need no terms.
-    size_t end = Cursor;
+    const char* const start = text_.data() + Cursor;
+    const char* const last = text_.data() + text_.size();
+    const char* at = start;
     int64_t divisor = 0;
-    for (; end < text_.size() && end - Cursor < 9 && IsDigitByte(ByteAt(end)); ++end) divisor = divisor * 10 + (ByteAt(end) - '0');
-    const bool digits = end != Cursor;
-    while (end < text_.size() && IsBlankByte(ByteAt(end))) ++end;  // as the terms skip them
-    if (end < text_.size() && EndsPlainLength(ByteAt(end))) {
+    for (; at < last && at - start < 9 && IsDigitByte(static_cast<uint8_t>(*at)); ++at) divisor = divisor * 10 + (*at - '0');
+    const bool digits = at != start;
+    while (at < last && IsBlankByte(static_cast<uint8_t>(*at))) ++at;  // as the terms skip them
+    if (at < last && kEndsPlainLength[static_cast<uint8_t>(*at)]) {
       starWithoutNumber = false;
-      Cursor = end;
+      Cursor = static_cast<size_t>(at - text_.data());
       if (!digits) return defaultTicks;
       return divisor > 0 ? int64_t{timeBase} * 4 / divisor : 0;
     }
@@ -124,13 +127,21 @@ class TScanner {
  private:
   std::string_view NextLongCommand();
   int64_t ReadLengthTerms(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber);
-  static bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
-  static bool IsBlankByte(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20; }
-  // A byte that can follow a length and starts nothing of it: no digit, dot, term, blank or comment.
-  static bool EndsPlainLength(uint8_t b) {
-    return b > ' ' && b < 0x80 && !IsDigitByte(b) && b != '*' && b != '.' && b != '^' && b != '_' && b != '\'' &&
-           b != '{';
-  }
+  static constexpr bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
+  static constexpr bool IsBlankByte(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20; }
+  // The bytes that are no blank, no comment and no part of a double-byte character.
+  static constexpr std::array<bool, 256> kStandsAlone = [] {
+    std::array<bool, 256> alone{};
+    for (int b = '!'; b < 0x80; ++b) alone[static_cast<size_t>(b)] = b != '\'' && b != '{';
+    return alone;
+  }();
+  // The bytes that can follow a length and start nothing of it: no digit, dot, term, blank or comment.
+  static constexpr std::array<bool, 256> kEndsPlainLength = [] {
+    std::array<bool, 256> ends{};
+    for (int b = '!'; b < 0x80; ++b) ends[static_cast<size_t>(b)] = b < '0' || b > '9';
+    for (const char b : {'*', '.', '^', '_', '\'', '{'}) ends[static_cast<uint8_t>(b)] = false;
+    return ends;
+  }();
   [[nodiscard]] uint8_t ByteAt(size_t pos) const { return static_cast<uint8_t>(text_[pos]); }
   // The byte at Cursor, 0 at the end (the text holds no NUL, so 0 means nothing else).
   [[nodiscard]] uint8_t Current() const { return AtEnd() ? 0 : ByteAt(Cursor); }
