@@ -178,7 +178,7 @@ void TSmf::SortByTick() {
   pelorund::StableSortByKey(events_, [](const TSmfEvent& event) { return event.Tick; });
 }
 
-void TSmf::RemoveOverlaps() {
+size_t TSmf::RemoveOverlaps() {
   // Compacts in place: one pass, linear however many events go. Through plain pointers, since the
   // state bytes written in the loop could otherwise alias the vector's own.
   TSmfEvent* const events = events_.data();
@@ -207,13 +207,14 @@ void TSmf::RemoveOverlaps() {
     ++kept;
   }
   events_.resize(kept);
+  return count - kept;
 }
 
 std::vector<uint8_t> TSmf::SaveToBytes() {
   SortByTick();
   if (events_.empty()) return {};
   NoteState = {};
-  RemoveOverlaps();
+  const size_t dropped = RemoveOverlaps();
 
   // Header: format 0, one track, the division; then the track chunk with its length patched last.
   static constexpr uint8_t kHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
@@ -225,8 +226,13 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   out.insert(out.end(), std::begin(kTrackHead), std::end(kTrackHead));
   const size_t trackStart = out.size();
 
-  // The second run continues from the states the first left behind.
-  RemoveOverlaps();
+  // The second run continues from the states the first left behind. When the first dropped
+  // nothing and left every key silent, the second would start where the first did, on the same
+  // list: it would drop nothing either, so it is spared.
+  const bool allSilent = std::all_of(NoteState.begin(), NoteState.end(), [](const auto& keys) {
+    return std::all_of(keys.begin(), keys.end(), [](uint8_t state) { return state == 0; });
+  });
+  if (dropped > 0 || !allSilent) RemoveOverlaps();
 
   // The bound holds the header and every event; the end of the track takes at most 7 bytes more
   // (a four-byte delta time and FF 2F 00). So the events go straight into the buffer.

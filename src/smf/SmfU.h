@@ -106,8 +106,9 @@ class TSmf {
 
   /// Stable sort by tick; events of one tick keep the order in which they were added.
   void SortByTick();
-  /// One pass merging a key struck again while it sounds (see NoteState).
-  void RemoveOverlaps();
+  /// One pass merging a key struck again while it sounds (see NoteState); returns how many events
+  /// went.
+  size_t RemoveOverlaps();
 
   /// Sorts, cleans overlaps twice and returns the whole file; empty when there is no event.
   std::vector<uint8_t> SaveToBytes();
