@@ -54,8 +54,7 @@ void TCompiler::RegisterFamily(std::span<const TCommandEntry> family) {
 
 std::string_view TCompiler::LongCommandKey(std::string_view word) {
   if (word.size() == 1) return key_.assign({'*', word[0]});  // a percussion letter
-  key_.assign(word);
-  for (char& c : key_) c = kUpperBytes[static_cast<uint8_t>(c)];
+  key_ = pelorund::UpperAscii(word);
   return key_;
 }
 

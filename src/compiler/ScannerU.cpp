@@ -34,11 +34,10 @@ constexpr TIntervalName kIntervalNames[] = {
     {"M7", 11},
 };
 
-constexpr bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 constexpr bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
 int HexValue(uint8_t b) {
-  if (IsDigit(b)) return b - '0';
+  if (b >= '0' && b <= '9') return b - '0';
   if (b >= 'a' && b <= 'f') return b - 'a' + 10;
   if (b >= 'A' && b <= 'F') return b - 'A' + 10;
   return -1;
@@ -172,7 +171,7 @@ std::string_view TScanner::NextLongCommand() {
   if (first == '%' || first == '@') {
     while (IsLetter(Current())) ++Cursor;
   } else if (first == '`') {
-    for (uint8_t b = Current(); IsLetter(b) || IsDigit(b) || b == '_'; b = Current()) ++Cursor;
+    for (uint8_t b = Current(); IsLetter(b) || IsDigitByte(b) || b == '_'; b = Current()) ++Cursor;
   }
   return std::string_view(text_).substr(start, Cursor - start);
 }
@@ -185,7 +184,7 @@ std::string TScanner::ReadLetters() {
 
 std::string TScanner::ReadWord() {
   const size_t start = Cursor;
-  for (uint8_t b = Current(); IsLetter(b) || IsDigit(b) || b == '_'; b = Current()) ++Cursor;
+  for (uint8_t b = Current(); IsLetter(b) || IsDigitByte(b) || b == '_'; b = Current()) ++Cursor;
   return Since(start);
 }
 
@@ -193,7 +192,7 @@ int TScanner::ReadNumber() {
   SkipBlanks();
   const size_t start = Cursor;
   int64_t value = 0;
-  for (; IsDigit(Current()); ++Cursor) {
+  for (; IsDigitByte(Current()); ++Cursor) {
     // Past the limit the rest of the run is still consumed.
     if (value <= std::numeric_limits<int32_t>::max()) value = value * 10 + (ByteAt(Cursor) - '0');
   }
@@ -221,7 +220,7 @@ int TScanner::ReadHexNumber() {
 int64_t TScanner::ReadDecimal() {
   SkipBlanks();
   const size_t start = Cursor;
-  for (uint8_t b = Current(); IsDigit(b) || b == '.'; b = Current()) ++Cursor;
+  for (uint8_t b = Current(); IsDigitByte(b) || b == '.'; b = Current()) ++Cursor;
   const std::string run = Since(start);
   const size_t point = run.find('.');
   if (run.empty() || run == "." || std::count(run.begin(), run.end(), '.') > 1) return kNoDecimal;
@@ -302,11 +301,7 @@ int64_t TScanner::ReadLengthTerms(int timeBase, int64_t defaultTicks, int64_t st
       }
     } else {
       const int divisor = ReadNumber();
-      if (divisor < 0) {
-        term = defaultTicks;
-      } else if (divisor > 0) {
-        term = static_cast<int64_t>(timeBase) * 4 / divisor;
-      }
+      term = divisor < 0 ? defaultTicks : DivisorTicks(timeBase, divisor);
       // Dots must follow directly: "4 ." leaves the point for the caller.
       int64_t increment = term;
       while (Current() == '.') {

@@ -90,8 +90,7 @@ class TScanner {
     if (at < last && kEndsPlainLength[static_cast<uint8_t>(*at)]) {
       starWithoutNumber = false;
       Cursor = static_cast<size_t>(at - text_.data());
-      if (!digits) return defaultTicks;
-      return divisor > 0 ? int64_t{timeBase} * 4 / divisor : 0;
+      return digits ? DivisorTicks(timeBase, divisor) : defaultTicks;
     }
     return ReadLengthTerms(timeBase, defaultTicks, starTicks, starWithoutNumber);
   }
@@ -127,6 +126,8 @@ class TScanner {
  private:
   std::string_view NextLongCommand();
   int64_t ReadLengthTerms(int timeBase, int64_t defaultTicks, int64_t starTicks, bool& starWithoutNumber);
+  // The ticks of a note length "n": a whole note (four beats) divided by n; 0 for "0".
+  static int64_t DivisorTicks(int timeBase, int64_t divisor) { return divisor > 0 ? int64_t{timeBase} * 4 / divisor : 0; }
   static constexpr bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
   static constexpr bool IsBlankByte(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20; }
   // The bytes that are no blank, no comment and no part of a double-byte character.

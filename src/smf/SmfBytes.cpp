@@ -70,15 +70,9 @@ void PatchBigEndian32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
 }
 
 size_t PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
-  value &= 0x0FFFFFFF;
-  size_t count = 1;
-  for (int shift = 21; shift > 0; shift -= 7) {
-    if ((value >> shift) != 0) {
-      out.push_back(static_cast<uint8_t>(0x80 | ((value >> shift) & 0x7F)));
-      ++count;
-    }
-  }
-  out.push_back(static_cast<uint8_t>(value & 0x7F));
+  uint8_t bytes[4];
+  const size_t count = PutVarLenAt(bytes, value);
+  out.insert(out.end(), bytes, bytes + count);
   return count;
 }
 

@@ -76,7 +76,21 @@ uint32_t BigEndianAt(std::span<const uint8_t> data, size_t at, int bytes);
 void PutBigEndian(std::vector<uint8_t>& out, uint64_t value, int bytes);
 /// Overwrites four bytes at `at` with `value`, most significant first (a chunk length written last).
 void PatchBigEndian32(std::vector<uint8_t>& out, size_t at, uint32_t value);
-/// Appends the low 28 bits of `value` as a variable-length quantity; returns the bytes written (1-4).
+/// Writes the low 28 bits of `value` as a variable-length quantity at `at`, which has room for
+/// four bytes; returns the bytes written (1-4).
+inline size_t PutVarLenAt(uint8_t* at, uint32_t value) {
+  value &= 0x0FFFFFFF;
+  if (value < 0x80) {  // most delta times
+    at[0] = static_cast<uint8_t>(value);
+    return 1;
+  }
+  size_t count = 0;
+  for (int shift = 21; shift > 0; shift -= 7)
+    if ((value >> shift) != 0) at[count++] = static_cast<uint8_t>(0x80 | ((value >> shift) & 0x7F));
+  at[count++] = static_cast<uint8_t>(value & 0x7F);
+  return count;
+}
+/// As PutVarLenAt, appended to `out`.
 size_t PutVarLen(std::vector<uint8_t>& out, uint32_t value);
 
 /// What both readers (the player's and the importer's) say of a header's division that counts no

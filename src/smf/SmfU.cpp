@@ -28,17 +28,15 @@ constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr int64_t kMaxTempo = 0xFFFFFF;  // microseconds per quarter note in three bytes
 
-// Writes `value` (at most kMaxDeltaTime) as a variable-length quantity at `at`; returns its length.
-size_t EncodeVarLen(uint8_t* at, uint32_t value) {
-  if (value < 0x80) {  // most delta times
-    at[0] = static_cast<uint8_t>(value);
-    return 1;
-  }
-  size_t count = 0;
-  for (int shift = 21; shift > 0; shift -= 7)
-    if ((value >> shift) != 0) at[count++] = static_cast<uint8_t>(0x80 | ((value >> shift) & 0x7F));
-  at[count++] = static_cast<uint8_t>(value & 0x7F);
-  return count;
+// `value` as the variable-length quantity the file can hold: 0..kMaxDeltaTime.
+uint32_t VarLenValue(int64_t value) { return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, kMaxDeltaTime)); }
+
+// A three-byte channel message; note and controller events, nearly all of a file.
+uint8_t* PutThreeBytes(const TSmfEvent& event, uint8_t* at) {
+  at[0] = event.Status;
+  at[1] = event.Data1;
+  at[2] = event.Data2;
+  return at + 3;
 }
 
 // Delta from `last` (never negative) to `tick`, without overflow for any tick.
@@ -47,7 +45,7 @@ int64_t DeltaSince(int64_t last, int64_t tick) { return tick > last ? tick - las
 }  // namespace
 
 void WriteVarLen(std::vector<uint8_t>& out, int64_t value) {
-  pelorund::PutVarLen(out, static_cast<uint32_t>(std::clamp<int64_t>(value, 0, kMaxDeltaTime)));
+  pelorund::PutVarLen(out, VarLenValue(value));
 }
 
 int64_t TempoMicroseconds(int bpm) {
@@ -116,10 +114,7 @@ uint8_t* TSmf::PutEvent(const TSmfEvent& event, uint8_t* at) const {
     case TEventKind::NoteOn:
     case TEventKind::NoteOff:
     case TEventKind::ControlChange:
-      at[0] = event.Status;
-      at[1] = event.Data1;
-      at[2] = event.Data2;
-      return at + 3;
+      return PutThreeBytes(event, at);
     case TEventKind::ProgramChange:
       at[0] = event.Status;
       at[1] = event.Data1;
@@ -147,7 +142,7 @@ uint8_t* TSmf::PutEvent(const TSmfEvent& event, uint8_t* at) const {
         *at++ = event.Data1;
       }
       if (event.Kind == TEventKind::SysEx) *at++ = kSysEx;
-      if (event.Kind != TEventKind::Direct) at += EncodeVarLen(at, static_cast<uint32_t>(std::min<size_t>(data.size(), kMaxDeltaTime)));
+      if (event.Kind != TEventKind::Direct) at += pelorund::PutVarLenAt(at, VarLenValue(static_cast<int64_t>(data.size())));
       if (!data.empty()) std::memcpy(at, data.data(), data.size());
       return at + data.size();
     }
@@ -240,18 +235,12 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   uint8_t* at = out.data() + trackStart;
   int64_t last = 0;
   for (const TSmfEvent& event : events_) {
-    at += EncodeVarLen(at, static_cast<uint32_t>(std::min(DeltaSince(last, event.Tick), kMaxDeltaTime)));
+    at += pelorund::PutVarLenAt(at, VarLenValue(DeltaSince(last, event.Tick)));
     last = std::max<int64_t>(0, event.Tick);
-    if (event.Kind <= TEventKind::ControlChange) {  // notes, nearly all of a file: written here
-      at[0] = event.Status;
-      at[1] = event.Data1;
-      at[2] = event.Data2;
-      at += 3;
-    } else {
-      at = PutEvent(event, at);
-    }
+    // Nearly all of a file, written here without the call.
+    at = event.Kind <= TEventKind::ControlChange ? PutThreeBytes(event, at) : PutEvent(event, at);
   }
-  at += EncodeVarLen(at, static_cast<uint32_t>(std::min(DeltaSince(last, EndTick), kMaxDeltaTime)));
+  at += pelorund::PutVarLenAt(at, VarLenValue(DeltaSince(last, EndTick)));
   *at++ = kMeta;
   *at++ = kMetaEndOfTrack;
   *at++ = 0;
