@@ -189,7 +189,8 @@ void TFileRoles::Check() const {
 
 // --- replacing a file ---
 
-TReplacingFile::TReplacingFile(const fs::path& target) : target_(target) {
+TReplacingFile::TReplacingFile(const fs::path& target, TFileKind kind)
+    : target_(target), sync_(kind == TFileKind::Document) {
   if (target == "-") {
     fd_ = STDOUT_FILENO;
     ownsFd_ = false;
@@ -260,7 +261,7 @@ void TReplacingFile::Finish() {
     return;
   }
   int error = 0;
-  if (!temp_.empty() && ::fsync(fd_) != 0) error = errno;
+  if (sync_ && !temp_.empty() && ::fsync(fd_) != 0) error = errno;
   if (::close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
   if (error != 0) Fail(error);
@@ -274,10 +275,10 @@ void TReplacingFile::Commit() {
   ForgetTemporary(slot_);
 }
 
-void WriteFilesTogether(std::span<const TFileWrite> files) {
+void WriteFilesTogether(std::span<const TFileWrite> files, TFileKind kind) {
   std::vector<std::unique_ptr<TReplacingFile>> staged;
   for (const TFileWrite& file : files) {
-    staged.push_back(std::make_unique<TReplacingFile>(file.File));
+    staged.push_back(std::make_unique<TReplacingFile>(file.File, kind));
     staged.back()->Write(file.Bytes);
   }
   for (const auto& file : staged) file->Finish();
@@ -293,9 +294,9 @@ void WriteFilesTogether(std::span<const TFileWrite> files) {
   }
 }
 
-void WriteFileAtomic(const fs::path& fileName, std::string_view bytes) {
+void WriteFileAtomic(const fs::path& fileName, std::string_view bytes, TFileKind kind) {
   const TFileWrite file{fileName, bytes};
-  WriteFilesTogether(std::span(&file, 1));
+  WriteFilesTogether(std::span(&file, 1), kind);
 }
 
 void RemoveTemporariesOnSignals() {

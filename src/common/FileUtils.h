@@ -55,6 +55,18 @@ class TFileRoles {
   std::vector<TRole> outputs_;
 };
 
+/// What a replaced file holds, which decides whether its bytes are forced to the disk before they
+/// replace the target. Either way the target is replaced by a rename, so a failed or interrupted
+/// write leaves the old file whole.
+enum class TFileKind {
+  /// The user's own text or settings: synced first, so not even a crash of the system can leave
+  /// neither copy.
+  Document,
+  /// Made from other files (a MIDI file, an imported text, a rendering), so it can be made again;
+  /// the sync, most of the time of a small compile, is spared.
+  Generated,
+};
+
 /// A file written in pieces that replaces its target only at Commit. A regular (or new) target
 /// is written to a temporary file beside it, created exclusively, with the target's permissions;
 /// a symbolic link keeps pointing where it did and its target is replaced. A device or pipe is
@@ -63,7 +75,7 @@ class TFileRoles {
 class TReplacingFile {
  public:
   /// Throws std::runtime_error naming the file when it cannot be written.
-  explicit TReplacingFile(const std::filesystem::path& target);
+  explicit TReplacingFile(const std::filesystem::path& target, TFileKind kind = TFileKind::Document);
   ~TReplacingFile();
   TReplacingFile(const TReplacingFile&) = delete;
   TReplacingFile& operator=(const TReplacingFile&) = delete;
@@ -73,7 +85,8 @@ class TReplacingFile {
   [[nodiscard]] bool Seekable() const { return !temp_.empty(); }
   /// Overwrites bytes already written (Seekable only).
   void WriteAt(uint64_t offset, std::string_view bytes);
-  /// Flushes and closes; after this only Commit is left, which then cannot fail for want of space.
+  /// Syncs (a Document) and closes; after this only Commit is left, which then cannot fail for want
+  /// of space.
   void Finish();
   /// Finish, then moves the temporary file over the target.
   void Commit();
@@ -87,6 +100,7 @@ class TReplacingFile {
   int fd_ = -1;
   bool ownsFd_ = true;
   int slot_ = -1;  // in the table the signal handlers clean up
+  bool sync_ = true;
   bool committed_ = false;
 };
 
@@ -99,10 +113,11 @@ struct TFileWrite {
 /// Writes every file or none: all are written to temporary files first and moved into place only
 /// when all of them were written. Throws std::runtime_error naming the file that failed (and, in
 /// the rare case that a move fails after others succeeded, the files already replaced).
-void WriteFilesTogether(std::span<const TFileWrite> files);
+void WriteFilesTogether(std::span<const TFileWrite> files, TFileKind kind = TFileKind::Document);
 
 /// Replaces one file the same way (see TReplacingFile).
-void WriteFileAtomic(const std::filesystem::path& fileName, std::string_view bytes);
+void WriteFileAtomic(const std::filesystem::path& fileName, std::string_view bytes,
+                     TFileKind kind = TFileKind::Document);
 
 /// Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the temporary files still being
 /// written, then end the program as the signal would have.

@@ -176,7 +176,7 @@ void TCompiler::Compile(const std::filesystem::path& smfFile, TFuncResult& resul
     files.push_back({smfFile, std::string_view(reinterpret_cast<const char*>(SmfImage.data()), SmfImage.size())});
   const std::string log = logFile.empty() ? std::string() : LogText();
   if (!logFile.empty()) files.push_back({logFile, log});
-  pelorund::WriteFilesTogether(files);  // both or neither
+  pelorund::WriteFilesTogether(files, pelorund::TFileKind::Generated);  // both or neither
 }
 
 std::string TCompiler::LogText() const {

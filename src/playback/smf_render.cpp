@@ -59,7 +59,7 @@ std::string Clock(double seconds) {
 /// The samples go to the output file, which replaces its target only when the render succeeded.
 class TWavWriter {
  public:
-  explicit TWavWriter(const fs::path& target) try : file_(target) {
+  explicit TWavWriter(const fs::path& target) try : file_(target, pelorund::TFileKind::Generated) {
     file_.Write(WavHeader(file_.Seekable() ? std::optional<size_t>(0) : std::nullopt));
   } catch (const std::runtime_error& error) {
     throw ESmfPlayer(std::string(smf_play_texts::kWavUnwritable) + error.what());

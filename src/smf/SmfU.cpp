@@ -261,7 +261,8 @@ bool TSmf::SaveToFile(const std::filesystem::path& fileName) {
   const std::vector<uint8_t> bytes = SaveToBytes();
   if (bytes.empty()) return false;
   pelorund::WriteFileAtomic(
-      fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+      pelorund::TFileKind::Generated);
   return true;
 }
 
