@@ -3,6 +3,7 @@
 #include "common/FileUtils.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,7 @@ TReplacingFile::TReplacingFile(const fs::path& target, TFileKind kind)
     Fail(error);
   }
   slot_ = RegisterTemporary(temp_);
+  replacesRegular_ = exists && S_ISREG(old.st_mode);
   // A replaced file keeps its permissions.
   if (exists && ::fchmod(fd_, old.st_mode & 07777) != 0) {
     const int error = errno;
@@ -267,10 +269,33 @@ void TReplacingFile::Finish() {
   if (error != 0) Fail(error);
 }
 
+// Renaming over an existing file makes ext4 write the new file's blocks at once (its guard for
+// programs that replace files without a sync), which costs more than a whole small compile.
+// Exchanging the two names and removing the old file is as atomic and skips that guard, so it is
+// used where no sync is wanted either. False when the exchange cannot be done; nothing changed then.
+bool TReplacingFile::ExchangeWithTarget() const {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(RENAME_EXCHANGE)
+  if (!replacesRegular_) return false;
+  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_EXCHANGE) != 0) return false;
+  // The temporary name now holds the old file. Should it have become something that cannot be
+  // unlinked since it was looked at (a folder), the names are put back as they were.
+  if (::unlink(temp_.c_str()) != 0) {
+    const int error = errno;
+    ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_EXCHANGE);
+    Fail(error);
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
 void TReplacingFile::Commit() {
   Finish();
   if (temp_.empty() || committed_) return;
-  if (::rename(temp_.c_str(), final_.c_str()) != 0) Fail(errno);
+  if (sync_ || !ExchangeWithTarget()) {
+    if (::rename(temp_.c_str(), final_.c_str()) != 0) Fail(errno);
+  }
   committed_ = true;
   ForgetTemporary(slot_);
 }

@@ -93,6 +93,7 @@ class TReplacingFile {
 
  private:
   [[noreturn]] void Fail(int error) const;
+  bool ExchangeWithTarget() const;
 
   std::filesystem::path target_;  // as given, for messages
   std::filesystem::path final_;   // where the bytes go in the end (links followed)
@@ -101,6 +102,7 @@ class TReplacingFile {
   bool ownsFd_ = true;
   int slot_ = -1;  // in the table the signal handlers clean up
   bool sync_ = true;
+  bool replacesRegular_ = false;  // the target was a regular file when writing began
   bool committed_ = false;
 };
 

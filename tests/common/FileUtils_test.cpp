@@ -26,22 +26,34 @@ class FileUtilsTest : public testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(FileUtilsTest, WritesAndReplacesBinaryBytes) {
+// A document is synced and renamed over its target; a generated file takes another way to its
+// target where it can. Both must replace a file the same way, or leave it alone.
+class ReplacingTest : public FileUtilsTest, public testing::WithParamInterface<TFileKind> {};
+
+INSTANTIATE_TEST_SUITE_P(EitherKind, ReplacingTest,
+                         testing::Values(TFileKind::Document, TFileKind::Generated),
+                         [](const testing::TestParamInfo<TFileKind>& info) {
+                           return info.param == TFileKind::Document ? "Document" : "Generated";
+                         });
+
+TEST_P(ReplacingTest, WritesAndReplacesBinaryBytes) {
   const std::filesystem::path file = dir_ / "out.mid";
   const std::string first("MThd\0\x01\r\n\x1a\xff", 10);
-  WriteFileAtomic(file, first);
+  WriteFileAtomic(file, first, GetParam());
   EXPECT_EQ(ReadFileBytes(file), first);
 
   ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-  WriteFileAtomic(file, "short");
+  std::filesystem::create_hard_link(file, dir_ / "other-name");
+  WriteFileAtomic(file, "short", GetParam());
   EXPECT_EQ(ReadFileBytes(file), "short");
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::mask,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
+  EXPECT_EQ(ReadFileBytes(dir_ / "other-name"), first) << "a second name of the old file";
 
-  WriteFileAtomic(file, "");
+  WriteFileAtomic(file, "", GetParam());
   EXPECT_EQ(ReadFileBytes(file), "");
-  EXPECT_EQ(EntryCount(), 1U) << "a temporary file was left behind";
+  EXPECT_EQ(EntryCount(), 2U) << "a temporary file was left behind";
 }
 
 TEST_F(FileUtilsTest, ReadFailures) {
@@ -62,13 +74,23 @@ TEST_F(FileUtilsTest, FailedWriteThrowsAndLeavesNothing) {
   EXPECT_EQ(EntryCount(), 0U);
 }
 
-TEST_F(FileUtilsTest, FailedRenameKeepsTheTarget) {
+TEST_P(ReplacingTest, FailedRenameKeepsTheTarget) {
   // The target is a non-empty directory: the rename fails after the temporary file was written.
   const std::filesystem::path target = dir_ / "target";
   std::filesystem::create_directories(target / "inner");
-  EXPECT_THROW(WriteFileAtomic(target, "data"), std::runtime_error);
+  EXPECT_THROW(WriteFileAtomic(target, "data", GetParam()), std::runtime_error);
   EXPECT_TRUE(std::filesystem::is_directory(target / "inner"));
   EXPECT_EQ(EntryCount(), 1U) << "a temporary file was left behind";
+
+  // The same when the file became a directory while it was being replaced.
+  const std::filesystem::path file = dir_ / "file";
+  WriteFileAtomic(file, "old", GetParam());
+  TReplacingFile replacing(file, GetParam());
+  replacing.Write("new");
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file / "inner");
+  EXPECT_THROW(replacing.Commit(), std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_directory(file / "inner"));
 }
 
 TEST_F(FileUtilsTest, ReadingIsBoundedAndStopsAtAWrongStart) {
@@ -133,24 +155,24 @@ TEST_F(FileUtilsTest, AReadOnlyFileIsRefusedEvenForTheSuperuser) {
   EXPECT_EQ(ReadFileBytes(file), "keep");
 }
 
-TEST_F(FileUtilsTest, ALinkKeepsPointingAtTheReplacedFile) {
-  WriteFileAtomic(dir_ / "real", "old");
+TEST_P(ReplacingTest, ALinkKeepsPointingAtTheReplacedFile) {
+  WriteFileAtomic(dir_ / "real", "old", GetParam());
   std::filesystem::create_symlink("real", dir_ / "link");
-  WriteFileAtomic(dir_ / "link", "new");
+  WriteFileAtomic(dir_ / "link", "new", GetParam());
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link"));
   EXPECT_EQ(ReadFileBytes(dir_ / "real"), "new");
   EXPECT_EQ(EntryCount(), 2U);
 }
 
-TEST_F(FileUtilsTest, FilesWrittenTogetherAreAllOrNothing) {
+TEST_P(ReplacingTest, FilesWrittenTogetherAreAllOrNothing) {
   WriteFileAtomic(dir_ / "a", "old a");
   const TFileWrite fails[] = {{dir_ / "a", "new a"}, {dir_ / "none" / "b", "new b"}};
-  EXPECT_THROW(WriteFilesTogether(fails), std::runtime_error);
+  EXPECT_THROW(WriteFilesTogether(fails, GetParam()), std::runtime_error);
   EXPECT_EQ(ReadFileBytes(dir_ / "a"), "old a");
   EXPECT_EQ(EntryCount(), 1U) << "a temporary file was left behind";
 
   const TFileWrite both[] = {{dir_ / "a", "new a"}, {dir_ / "b", "new b"}};
-  WriteFilesTogether(both);
+  WriteFilesTogether(both, GetParam());
   EXPECT_EQ(ReadFileBytes(dir_ / "a"), "new a");
   EXPECT_EQ(ReadFileBytes(dir_ / "b"), "new b");
 }
