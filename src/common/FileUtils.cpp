@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -96,25 +95,64 @@ bool IsRegularOrAbsent(const fs::path& file) {
 
 std::string Named(const fs::path& file, const std::string& what) { return "'" + file.string() + "' (" + what + ")"; }
 
+// Closes a descriptor read from on every way out.
+struct TClosing {
+  int Fd;
+  ~TClosing() { ::close(Fd); }
+};
+
+// read(2), again when a signal interrupted it.
+ssize_t ReadSome(int fd, char* to, size_t count) {
+  ssize_t got;
+  do {
+    got = ::read(fd, to, count);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadFileBytes(const fs::path& fileName, uint64_t maxBytes, std::string_view start) {
-  std::error_code ec;
-  if (fs::is_directory(fileName, ec)) return std::nullopt;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return std::nullopt;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const TClosing closing{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   std::string bytes;
-  char buffer[65536];
+  // Fills `bytes` from what it holds up to its size; false on an error. A short file leaves it
+  // shorter.
+  auto fill = [&](size_t have) {
+    while (have < bytes.size()) {
+      const ssize_t got = ReadSome(fd, bytes.data() + have, bytes.size() - have);
+      if (got < 0) return false;
+      if (got == 0) break;
+      have += static_cast<size_t>(got);
+    }
+    bytes.resize(have);
+    return true;
+  };
   // The start is read on its own first, so a file of another kind is not read on.
-  size_t want = start.empty() ? sizeof buffer : start.size();
-  while (in.read(buffer, static_cast<std::streamsize>(want)) || in.gcount() > 0) {
-    bytes.append(buffer, static_cast<size_t>(in.gcount()));
-    if (bytes.size() > maxBytes) return std::nullopt;
-    if (!start.empty() && bytes.size() == start.size() && bytes != start) return bytes;
-    want = sizeof buffer;
+  if (!start.empty()) {
+    bytes.resize(start.size());
+    if (!fill(0)) return std::nullopt;
+    if (bytes != start) return bytes;
   }
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  // A regular file is read at its size in one go; whatever lies beyond (a file still growing, a
+  // pipe, a device) in pieces.
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > bytes.size()) {
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return std::nullopt;
+    const size_t have = bytes.size();
+    bytes.resize(static_cast<size_t>(st.st_size));
+    if (!fill(have)) return std::nullopt;
+  }
+  char piece[16384];
+  for (;;) {
+    const ssize_t got = ReadSome(fd, piece, sizeof piece);
+    if (got < 0) return std::nullopt;
+    if (got == 0) return bytes;
+    bytes.append(piece, static_cast<size_t>(got));
+    if (bytes.size() > maxBytes) return std::nullopt;
+  }
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace pelorund {
 namespace {
 
@@ -99,9 +101,19 @@ TEST_F(FileUtilsTest, ReadingIsBoundedAndStopsAtAWrongStart) {
   EXPECT_EQ(ReadFileBytes(dir_ / "song.mid", 12), std::nullopt);
   EXPECT_EQ(ReadFileBytes(dir_ / "song.mid", kMaxInputBytes, "MThd"), "MThd and more");
   EXPECT_EQ(ReadFileBytes(dir_ / "song.mid", kMaxInputBytes, "RIFF"), "MThd");
+  WriteFileAtomic(dir_ / "short.mid", "MTh");
+  EXPECT_EQ(ReadFileBytes(dir_ / "short.mid", kMaxInputBytes, "MThd"), "MTh");
+  const std::string large(300000, 'x');
+  WriteFileAtomic(dir_ / "large.mid", large);
+  EXPECT_EQ(ReadFileBytes(dir_ / "large.mid"), large);
   // A device without end: refused after the limit, or at once by its first bytes.
   EXPECT_EQ(ReadFileBytes("/dev/zero", 1 << 20), std::nullopt);
   EXPECT_EQ(ReadFileBytes("/dev/zero", kMaxInputBytes, "MThd"), std::string(4, '\0'));
+  // A pipe has no size to read at: it is read in pieces to its end.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  std::thread writer([&] { WriteFileAtomic(dir_ / "pipe", "MThd" + large); });
+  EXPECT_EQ(ReadFileBytes(dir_ / "pipe", kMaxInputBytes, "MThd"), "MThd" + large);
+  writer.join();
 }
 
 TEST_F(FileUtilsTest, RolesRefuseAnOutputThatIsAnInputOrAnotherOutput) {
