@@ -68,13 +68,17 @@ void AppendRest(std::string& out, int64_t ticks) {
   AppendLength(out, ticks, false);
 }
 
-/// "+n" or "-n" after `letter` for a change from `before` to `after`; empty when equal.
+/// "+n" or "-n" after `letter` for a change from `before` to `after`; nothing when equal.
+void AppendRelative(std::string& out, char letter, int before, int after) {
+  if (before == after) return;
+  out += letter;
+  out += after > before ? '+' : '-';
+  AppendNumber(out, std::abs(int64_t{after} - before));
+}
+
 std::string RelativeText(char letter, int before, int after) {
   std::string text;
-  if (before == after) return text;
-  text += letter;
-  text += after > before ? '+' : '-';
-  AppendNumber(text, std::abs(int64_t{after} - before));
+  AppendRelative(text, letter, before, after);
   return text;
 }
 
@@ -189,10 +193,17 @@ void TMmlTextState::Reset(int track) {
 }
 
 std::string TMmlTextState::VelocityCommand(int velocity) {
+  std::string text;
+  AppendVelocityCommand(text, velocity);
+  return text;
+}
+
+void TMmlTextState::AppendVelocityCommand(std::string& out, int velocity) {
   const int before = CurVelocity;
   CurVelocity = velocity;
-  if (DirectVelocity || before == velocity) return {};
-  return RelativeText('u', before, velocity).append(kCrLf);
+  if (DirectVelocity || before == velocity) return;
+  AppendRelative(out, 'u', before, velocity);
+  out += kCrLf;
 }
 
 std::string TMmlTextState::VolumeCommand(int volume) {
@@ -224,7 +235,11 @@ std::string TMmlTextState::BendCommand(int bend) {
 
 std::string TMmlDummy::ToMml(TMmlTextState&) { return RestText(Gap); }
 
+void TMmlDummy::AppendMml(std::string& out, TMmlTextState&) { AppendRest(out, Gap); }
+
 std::string TMmlNoteOff::ToMml(TMmlTextState&) { return RestText(Gap); }
+
+void TMmlNoteOff::AppendMml(std::string& out, TMmlTextState&) { AppendRest(out, Gap); }
 
 std::string TMmlKeyPressure::ToMml(TMmlTextState&) { return RestText(Gap); }
 
@@ -287,13 +302,18 @@ std::string TMmlExclucive::ToMml(TMmlTextState&) {
 }
 
 std::string TMmlNoteOn::ToMml(TMmlTextState& state) {
+  std::string text;
+  AppendMml(text, state);
+  return text;
+}
+
+void TMmlNoteOn::AppendMml(std::string& text, TMmlTextState& state) {
   state.LastNoteGap = Gap;
   Octave = Note / 12;
   PitchClass = static_cast<uint8_t>(Note % 12);
   const bool drums = state.CurTrack == kDrumChannel;
 
-  std::string text;
-  if (!state.DirectVelocity && !drums) text += state.VelocityCommand(Velocity);
+  if (!state.DirectVelocity && !drums) state.AppendVelocityCommand(text, Velocity);
   if (Octave != state.CurOctave) {
     const bool up = Octave > state.CurOctave;
     text.append(static_cast<size_t>(std::abs(Octave - state.CurOctave)),
@@ -311,7 +331,6 @@ std::string TMmlNoteOn::ToMml(TMmlTextState& state) {
     text += ',';
     AppendNumber(text, Velocity);
   }
-  return text;
 }
 
 // --- MakeMml ---
@@ -380,8 +399,9 @@ std::string MakeMml(TSmf2Mml& converter) {
     mml += Line(std::string(texts::kBlockDefaults) + std::to_string(state.GateDiff));
 
     for (const auto& event : track.Events) {
-      const std::string piece = event->ToMml(state);
-      mml += piece;
+      const size_t start = mml.size();
+      event->AppendMml(mml, state);
+      const std::string_view piece = std::string_view(mml).substr(start);
       if (event->Kind == TMmlKind::NoteOn && state.LastNoteGap == 0) {
         mml += ' ';  // the next note sounds at the same tick: a chord on one line
       } else if (!piece.empty() && piece != kCrLf) {

@@ -55,6 +55,9 @@ class TMmlEvent {
   virtual ~TMmlEvent() = default;
   /// The event's MML text (possibly empty or holding CR LF); may update the generation state.
   virtual std::string ToMml(TMmlTextState& state) = 0;
+  /// ToMml's text appended to `out`, as MakeMml builds the whole text: the kinds a file is made
+  /// of write there directly, without a string of their own.
+  virtual void AppendMml(std::string& out, TMmlTextState& state) { out += ToMml(state); }
 
   int64_t Time = 0;  // file ticks until RescaleTo48, then 48 per quarter note
   int64_t Gap = 0;   // ticks to the next event of the track; 0 for the last
@@ -66,12 +69,14 @@ class TMmlDummy : public TMmlEvent {
  public:
   TMmlDummy() : TMmlEvent(TMmlKind::Dummy) {}
   std::string ToMml(TMmlTextState& state) override;
+  void AppendMml(std::string& out, TMmlTextState& state) override;
 };
 
 class TMmlNoteOn : public TMmlEvent {
  public:
   TMmlNoteOn() : TMmlEvent(TMmlKind::NoteOn) {}
   std::string ToMml(TMmlTextState& state) override;
+  void AppendMml(std::string& out, TMmlTextState& state) override;
   uint8_t Note = 0;
   uint8_t Velocity = 0;
   int Octave = 0;
@@ -84,6 +89,7 @@ class TMmlNoteOff : public TMmlEvent {
  public:
   TMmlNoteOff() : TMmlEvent(TMmlKind::NoteOff) {}
   std::string ToMml(TMmlTextState& state) override;
+  void AppendMml(std::string& out, TMmlTextState& state) override;
   uint8_t Note = 0;
   uint8_t Velocity = 0;
 };
@@ -286,6 +292,7 @@ class TMmlTextState {
   // the value stays).
   /// "u+n" / "u-n" and CR LF; always empty with DirectVelocity.
   std::string VelocityCommand(int velocity);
+  void AppendVelocityCommand(std::string& out, int velocity);
   /// "v+n" / "v-n": the volume, or with MixVolume the combined volume.
   std::string VolumeCommand(int volume);
   /// "x+n" / "x-n", or with MixVolume "v+n" / "v-n" of the combined volume.
