@@ -38,48 +38,102 @@ constexpr TLengthName kLengthNames[] = {
 
 // The name of each length up to a whole note, indexed by ticks; null where there is none.
 constexpr auto kLengthByTicks = [] {
-  std::array<const char*, kWholeNote + 1> names{};
+  std::array<std::string_view, kWholeNote + 1> names{};
   for (const TLengthName& name : kLengthNames) names[static_cast<size_t>(name.Ticks)] = name.Text;
   return names;
 }();
 
-// Texts are built by appending into one string: an import writes one piece per event.
-void AppendNumber(std::string& out, int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
+// Puts a text together in a small buffer and appends it to `out` a buffer at a time: an import
+// writes a few bytes per event, and the string would check its room and size at every byte.
+// Flush before `out` is read.
+class TTextWriter {
+ public:
+  explicit TTextWriter(std::string& out) : out_(out) {}
+  TTextWriter(const TTextWriter&) = delete;
+  TTextWriter& operator=(const TTextWriter&) = delete;
+
+  void Put(char c) {
+    Room(1);
+    *at_++ = c;
+  }
+  void Put(std::string_view text) {
+    if (text.size() > kSize) {
+      Flush();
+      out_ += text;
+      return;
+    }
+    Room(text.size());
+    at_ = std::copy(text.begin(), text.end(), at_);
+  }
+  void PutNumber(int64_t value) {
+    Room(kLongestNumber);
+    at_ = std::to_chars(at_, at_ + kLongestNumber, value).ptr;
+  }
+  void Flush() {
+    out_.append(bytes_, at_);
+    at_ = bytes_;
+  }
+
+ private:
+  static constexpr size_t kSize = 64;
+  static constexpr size_t kLongestNumber = 20;  // "-9223372036854775808"
+
+  void Room(size_t count) {
+    if (static_cast<size_t>(bytes_ + kSize - at_) < count) Flush();
+  }
+
+  std::string& out_;
+  char bytes_[kSize];
+  char* at_ = bytes_;
+};
+
+// The text of `write`, given a writer of its own.
+template <class Write>
+std::string TextOf(Write write) {
+  std::string text;
+  TTextWriter out(text);
+  write(out);
+  out.Flush();
+  return text;
 }
 
-void AppendLength(std::string& out, int64_t ticks, bool gate) {
-  for (; ticks > kWholeNote; ticks -= kWholeNote) out += "1^";
+void AppendLength(TTextWriter& out, int64_t ticks, bool gate) {
+  for (; ticks > kWholeNote; ticks -= kWholeNote) out.Put("1^");
   // A gate is no note length: the shortest names are written as raw ticks.
   const bool raw = gate && (ticks == 3 || ticks == 6 || ticks == 9);
-  if (!raw && ticks >= 0 && kLengthByTicks[static_cast<size_t>(ticks)] != nullptr) {
-    out += kLengthByTicks[static_cast<size_t>(ticks)];
+  if (!raw && ticks >= 0 && !kLengthByTicks[static_cast<size_t>(ticks)].empty()) {
+    out.Put(kLengthByTicks[static_cast<size_t>(ticks)]);
     return;
   }
-  out += '*';
-  AppendNumber(out, ticks);
+  out.Put('*');
+  out.PutNumber(ticks);
 }
 
-void AppendRest(std::string& out, int64_t ticks) {
+void AppendRest(TTextWriter& out, int64_t ticks) {
   if (ticks < 1) return;
-  out += 'r';
+  out.Put('r');
   AppendLength(out, ticks, false);
 }
 
 /// "+n" or "-n" after `letter` for a change from `before` to `after`; nothing when equal.
-void AppendRelative(std::string& out, char letter, int before, int after) {
+void AppendRelative(TTextWriter& out, char letter, int before, int after) {
   if (before == after) return;
-  out += letter;
-  out += after > before ? '+' : '-';
-  AppendNumber(out, std::abs(int64_t{after} - before));
+  out.Put(letter);
+  out.Put(after > before ? '+' : '-');
+  out.PutNumber(std::abs(int64_t{after} - before));
 }
 
 std::string RelativeText(char letter, int before, int after) {
-  std::string text;
-  AppendRelative(text, letter, before, after);
-  return text;
+  return TextOf([&](TTextWriter& out) { AppendRelative(out, letter, before, after); });
+}
+
+/// The velocity command of a note ("u+n" / "u-n" and CR LF), nothing with DirectVelocity.
+void AppendVelocityCommand(TTextWriter& out, TMmlTextState& state, int velocity) {
+  const int before = state.CurVelocity;
+  state.CurVelocity = velocity;
+  if (state.DirectVelocity || before == velocity) return;
+  AppendRelative(out, 'u', before, velocity);
+  out.Put(kCrLf);
 }
 
 bool HasNonAscii(std::string_view bytes) {
@@ -145,30 +199,21 @@ std::string RestLine(int64_t gap) {
 }  // namespace
 
 std::string StepLength(int64_t ticks) {
-  std::string text;
-  AppendLength(text, ticks, false);
-  return text;
+  return TextOf([&](TTextWriter& out) { AppendLength(out, ticks, false); });
 }
 
 std::string GateLength(int64_t ticks) {
-  std::string text;
-  AppendLength(text, ticks, true);
-  return text;
+  return TextOf([&](TTextWriter& out) { AppendLength(out, ticks, true); });
 }
 
 std::string RestText(int64_t ticks) {
-  std::string text;
-  AppendRest(text, ticks);
-  return text;
+  return TextOf([&](TTextWriter& out) { AppendRest(out, ticks); });
 }
 
 namespace {
 
 // `text` with the rest of `gap` ticks after it.
-std::string WithRest(std::string text, int64_t gap) {
-  AppendRest(text, gap);
-  return text;
-}
+std::string WithRest(std::string text, int64_t gap) { return text + RestText(gap); }
 
 }  // namespace
 
@@ -193,17 +238,7 @@ void TMmlTextState::Reset(int track) {
 }
 
 std::string TMmlTextState::VelocityCommand(int velocity) {
-  std::string text;
-  AppendVelocityCommand(text, velocity);
-  return text;
-}
-
-void TMmlTextState::AppendVelocityCommand(std::string& out, int velocity) {
-  const int before = CurVelocity;
-  CurVelocity = velocity;
-  if (DirectVelocity || before == velocity) return;
-  AppendRelative(out, 'u', before, velocity);
-  out += kCrLf;
+  return TextOf([&](TTextWriter& out) { AppendVelocityCommand(out, *this, velocity); });
 }
 
 std::string TMmlTextState::VolumeCommand(int volume) {
@@ -235,11 +270,19 @@ std::string TMmlTextState::BendCommand(int bend) {
 
 std::string TMmlDummy::ToMml(TMmlTextState&) { return RestText(Gap); }
 
-void TMmlDummy::AppendMml(std::string& out, TMmlTextState&) { AppendRest(out, Gap); }
+void TMmlDummy::AppendMml(std::string& text, TMmlTextState&) {
+  TTextWriter out(text);
+  AppendRest(out, Gap);
+  out.Flush();
+}
 
 std::string TMmlNoteOff::ToMml(TMmlTextState&) { return RestText(Gap); }
 
-void TMmlNoteOff::AppendMml(std::string& out, TMmlTextState&) { AppendRest(out, Gap); }
+void TMmlNoteOff::AppendMml(std::string& text, TMmlTextState&) {
+  TTextWriter out(text);
+  AppendRest(out, Gap);
+  out.Flush();
+}
 
 std::string TMmlKeyPressure::ToMml(TMmlTextState&) { return RestText(Gap); }
 
@@ -313,24 +356,26 @@ void TMmlNoteOn::AppendMml(std::string& text, TMmlTextState& state) {
   PitchClass = static_cast<uint8_t>(Note % 12);
   const bool drums = state.CurTrack == kDrumChannel;
 
-  if (!state.DirectVelocity && !drums) state.AppendVelocityCommand(text, Velocity);
+  TTextWriter out(text);
+  if (!state.DirectVelocity && !drums) AppendVelocityCommand(out, state, Velocity);
   if (Octave != state.CurOctave) {
     const bool up = Octave > state.CurOctave;
-    text.append(static_cast<size_t>(std::abs(Octave - state.CurOctave)),
-                up != state.ReverseOctave ? '>' : '<');
+    for (int step = std::abs(Octave - state.CurOctave); step > 0; --step)
+      out.Put(up != state.ReverseOctave ? '>' : '<');
     state.CurOctave = Octave;
   }
-  text += texts::kNoteNames[PitchClass];
-  AppendLength(text, Gap, false);
+  out.Put(texts::kNoteNames[PitchClass]);
+  AppendLength(out, Gap, false);
   const bool gate = !drums && Duration + state.GateDiff != Gap;
   if (gate || state.DirectVelocity || drums) {
-    text += ',';
-    AppendLength(text, Duration, true);
+    out.Put(',');
+    AppendLength(out, Duration, true);
   }
   if (state.DirectVelocity || drums) {
-    text += ',';
-    AppendNumber(text, Velocity);
+    out.Put(',');
+    out.PutNumber(Velocity);
   }
+  out.Flush();
 }
 
 // --- MakeMml ---

@@ -292,7 +292,6 @@ class TMmlTextState {
   // the value stays).
   /// "u+n" / "u-n" and CR LF; always empty with DirectVelocity.
   std::string VelocityCommand(int velocity);
-  void AppendVelocityCommand(std::string& out, int velocity);
   /// "v+n" / "v-n": the volume, or with MixVolume the combined volume.
   std::string VolumeCommand(int volume);
   /// "x+n" / "x-n", or with MixVolume "v+n" / "v-n" of the combined volume.
