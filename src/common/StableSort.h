@@ -19,17 +19,17 @@ namespace pelorund {
 /// pointer costs one trip to memory.
 template <class T, class KeyOf>
 void StableSortByKey(std::vector<T>& items, KeyOf keyOf) {
-  if (items.empty()) return;
-  bool sorted = true;
+  // Lists are mostly built in order already: finding that out is one cheap read of them.
+  if (std::is_sorted(items.begin(), items.end(),
+                     [&](const T& a, const T& b) { return keyOf(a) < keyOf(b); }))
+    return;
   int64_t lowest = keyOf(items.front());
   int64_t highest = lowest;
   for (const T& item : items) {
     const int64_t key = keyOf(item);
-    sorted = sorted && key >= highest;
     lowest = std::min(lowest, key);
     highest = std::max(highest, key);
   }
-  if (sorted) return;
   const uint64_t range = static_cast<uint64_t>(highest) - static_cast<uint64_t>(lowest);
 
   constexpr int kBits = 11;
