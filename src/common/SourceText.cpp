@@ -18,7 +18,26 @@ std::optional<std::string> ReadSourceFile(const std::filesystem::path& fileName)
   return ReadFileBytes(fileName);
 }
 
+namespace {
+
+// Whether every line, the last included, already ends with CR LF, as most sources do.
+bool EveryLineEndsWithCrLf(std::string_view raw) {
+  if (!raw.ends_with("\r\n")) return false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r') {
+      if (raw[i + 1] != '\n') return false;  // a CR is never last here
+      ++i;
+    } else if (raw[i] == '\n') {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string NormalizeLineEnds(std::string_view raw, std::vector<uint32_t>* origins) {
+  if (!origins && EveryLineEndsWithCrLf(raw)) return std::string(raw);
   std::string out;
   out.reserve(raw.size() + raw.size() / 16 + 2);
   if (origins) {

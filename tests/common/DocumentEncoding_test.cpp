@@ -133,4 +133,25 @@ TEST(SourceText, LoadTakesAFileInEitherEncodingWithUniformLineEnds) {
   EXPECT_EQ(3, text.BadPlace.Column);
 }
 
+TEST(SourceText, EveryLineEndBecomesCrLfWithOrWithoutOffsets) {
+  const struct {
+    std::string Bytes;
+    std::string Text;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\r\nb\r\n"},   {"a\r\nb", "a\r\nb\r\n"},         {"a\r\n\r", "a\r\n\r\n"},
+      {"a\r\r\n", "a\r\n\r\n"},      {"a\n\r\nb\r\n", "a\r\n\r\nb\r\n"}, {"a\r\n\n", "a\r\n\r\n"},
+      {"\r\n", "\r\n"},
+  };
+  // A code page 932 character first, so the bytes are not taken for UTF-8.
+  const std::string lead = Cp932("あ");
+  for (const auto& c : cases) {
+    for (const bool offsets : {false, true}) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(c.Bytes) << (offsets ? " with offsets" : ""));
+      pelorund::TSourceText text;
+      ASSERT_TRUE(text.Load(lead + c.Bytes, offsets));
+      EXPECT_EQ(lead + c.Text, text.Cp932());
+    }
+  }
+}
+
 }  // namespace
