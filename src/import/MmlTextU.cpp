@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -70,7 +72,7 @@ class TTextWriter {
     at_ = std::to_chars(at_, at_ + kLongestNumber, value).ptr;
   }
   void Flush() {
-    out_.append(bytes_, at_);
+    out_.append(bytes_, static_cast<size_t>(at_ - bytes_));
     at_ = bytes_;
   }
 
@@ -137,7 +139,15 @@ void AppendVelocityCommand(TTextWriter& out, TMmlTextState& state, int velocity)
 }
 
 bool HasNonAscii(std::string_view bytes) {
-  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+  // Eight bytes at a time: the whole text of an import is looked at.
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080u) != 0) return true;
+  }
+  return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
+                     [](char c) { return (c & 0x80) != 0; });
 }
 
 /// A meta event's text in code page 932: valid UTF-8 holding more than ASCII is converted, a
