@@ -31,15 +31,20 @@ class TArena {
   static constexpr size_t kBlockSize = 64 * 1024;
 
   void* Allocate(size_t size, size_t align) {
-    size_t start = (used_ + align - 1) & ~(align - 1);  // align is a power of two
-    if (blocks_.empty() || start + size > kBlockSize) {
-      // Not make_unique, which would zero the block (emscripten's libc++ lacks make_unique_for_overwrite).
-      std::unique_ptr<std::byte[]> block(new std::byte[std::max(size, kBlockSize)]);
-      blocks_.push_back(std::move(block));
-      start = 0;
-    }
+    // Before the first block, `used_` says the block is full, so the first call takes a new one.
+    const size_t start = (used_ + align - 1) & ~(align - 1);  // align is a power of two
+    if (start + size > kBlockSize) return NewBlock(size);
     used_ = start + size;
     return blocks_.back().get() + start;
+  }
+
+  // Starts a new block (larger for an object larger than a block) with the object at its start.
+  void* NewBlock(size_t size) {
+    // Not make_unique, which would zero the block (emscripten's libc++ lacks make_unique_for_overwrite).
+    std::unique_ptr<std::byte[]> block(new std::byte[std::max(size, kBlockSize)]);
+    blocks_.push_back(std::move(block));
+    used_ = size;
+    return blocks_.back().get();
   }
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;

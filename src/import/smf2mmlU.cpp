@@ -402,13 +402,29 @@ void TSmf2Mml::ComputeGaps() {
 }
 
 void TSmf2Mml::InsertRests() {
+  struct TRest {
+    TMmlEvent* Event;
+    size_t After;  // the note-on it follows
+  };
+  std::vector<TRest> rests;
   for (TMmlTrack& track : Tracks) {
     const size_t count = track.Events.size();
+    rests.clear();
     for (size_t i = 0; i < count; ++i) {
       const TMmlEvent& event = *track.Events[i];
       if (event.Kind != TMmlKind::NoteOn) continue;
       const int64_t silence = event.Gap - static_cast<const TMmlNoteOn&>(event).Duration;
-      if (silence >= 12) track.Add(event.Time + event.Gap - silence / 12 * 12, TMmlKind::NoteOff);
+      if (silence >= 12) rests.push_back({track.Add(event.Time + event.Gap - silence / 12 * 12, TMmlKind::NoteOff), i});
+    }
+    // A rest starts no earlier than its note-on and at least 12 ticks before the next event, so
+    // in time order it stands right after its note-on. The rests are moved there, from the back,
+    // and the list stays in order.
+    std::vector<TMmlEvent*>& events = track.Events;
+    size_t to = events.size();
+    size_t from = count;
+    for (auto rest = rests.rbegin(); rest != rests.rend(); ++rest) {
+      while (from > rest->After + 1) events[--to] = events[--from];
+      events[--to] = rest->Event;
     }
   }
 }
