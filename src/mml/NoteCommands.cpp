@@ -178,8 +178,8 @@ void TCompiler::PlayNote(int key, TFuncResult& result) {
     Smf.AddControlChange(t.Tick, t.Channel, 11, t.LastExpression);
   }
 
-  // 2. A chord written right after the note.
-  if (!ReadChord(t, result)) return;
+  // 2. A chord written right after the note (looked for here: most notes have none).
+  if (Scanner.AtByte('(') && !ReadChord(t, result)) return;
 
   // 3.-6. Velocity, step, gate, explicit gate and velocity.
   int velocity = t.Velocity.GetValue();
