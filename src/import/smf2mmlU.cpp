@@ -157,13 +157,15 @@ void TSmf2Mml::Import(const std::filesystem::path& fileName) {
 bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNumber) {
   // Kept far below where time * 48 could overflow, whatever MaxTime says.
   const int64_t maxTime = std::clamp<int64_t>(MaxTime, 0, int64_t{1} << 40);
+  // time * 48 / TimeBase > maxTime, without a division for every event.
+  const int64_t firstTooLate = (maxTime + 1) * TimeBase;
   int64_t time = 0;
   uint8_t running = 0;
   while (in.Position() < end) {
     uint32_t delta = 0;
     if (!in.ReadVarLen(delta)) return false;
     time += delta;
-    if (time * 48 / TimeBase > maxTime) {
+    if (time * 48 >= firstTooLate) {
       AddProblem(pelorund::Format(texts::kProblemTooLong, chunkNumber, static_cast<long long>(maxTime)));
       return true;
     }

@@ -307,6 +307,14 @@ TEST(Smf2MmlImport, EventsPastTheLongestSongAreLeftOut) {
             Lines(converter.Tracks[0]));
   EXPECT_EQ((std::vector<std::string>{"0 marker gap 0", "0 on 64 100 dur 96 gap 96", "96 marker gap 0"}),
             Lines(converter.Tracks[1]));
+
+  // At 96 ticks a quarter, tick 201 is 100.5 in 48ths, taken for 100 and kept; tick 202 is past.
+  TSmf2Mml halved{std::filesystem::path()};
+  halved.MaxTime = 100;
+  halved.ImportBytes(SmfOfHex(96, {"00 90 3C 64  81 49 80 3C 00  01 90 3E 64"}));
+  ASSERT_EQ(1u, halved.Problems.size());
+  EXPECT_EQ((std::vector<std::string>{"0 marker gap 0", "0 on 60 100 dur 100 gap 100", "100 marker gap 0"}),
+            Lines(halved.Tracks[0]));
 }
 
 TEST(Smf2MmlImport, ImportingAgainStartsAfresh) {
