@@ -65,12 +65,15 @@ class TTextWriter {
       return;
     }
     Room(text.size());
-    at_ = std::copy(text.begin(), text.end(), at_);
+    // A few bytes at a time: a loop costs less than a call of memcpy.
+    for (const char c : text) *at_++ = c;
   }
   void PutNumber(int64_t value) {
     Room(kLongestNumber);
     at_ = std::to_chars(at_, at_ + kLongestNumber, value).ptr;
   }
+  /// What the text holds, with what waits here.
+  [[nodiscard]] size_t Size() const { return out_.size() + static_cast<size_t>(at_ - bytes_); }
   void Flush() {
     out_.append(bytes_, static_cast<size_t>(at_ - bytes_));
     at_ = bytes_;
@@ -136,6 +139,33 @@ void AppendVelocityCommand(TTextWriter& out, TMmlTextState& state, int velocity)
   if (state.DirectVelocity || before == velocity) return;
   AppendRelative(out, 'u', before, velocity);
   out.Put(kCrLf);
+}
+
+/// A note-on's text: its velocity and octave changes, its name, length and gate.
+void AppendNoteOn(TTextWriter& out, TMmlNoteOn& note, TMmlTextState& state) {
+  state.LastNoteGap = note.Gap;
+  note.Octave = note.Note / 12;
+  note.PitchClass = static_cast<uint8_t>(note.Note % 12);
+  const bool drums = state.CurTrack == kDrumChannel;
+
+  if (!state.DirectVelocity && !drums) AppendVelocityCommand(out, state, note.Velocity);
+  if (note.Octave != state.CurOctave) {
+    const bool up = note.Octave > state.CurOctave;
+    for (int step = std::abs(note.Octave - state.CurOctave); step > 0; --step)
+      out.Put(up != state.ReverseOctave ? '>' : '<');
+    state.CurOctave = note.Octave;
+  }
+  out.Put(texts::kNoteNames[note.PitchClass]);
+  AppendLength(out, note.Gap, false);
+  const bool gate = !drums && note.Duration + state.GateDiff != note.Gap;
+  if (gate || state.DirectVelocity || drums) {
+    out.Put(',');
+    AppendLength(out, note.Duration, true);
+  }
+  if (state.DirectVelocity || drums) {
+    out.Put(',');
+    out.PutNumber(note.Velocity);
+  }
 }
 
 bool HasNonAscii(std::string_view bytes) {
@@ -280,19 +310,9 @@ std::string TMmlTextState::BendCommand(int bend) {
 
 std::string TMmlDummy::ToMml(TMmlTextState&) { return RestText(Gap); }
 
-void TMmlDummy::AppendMml(std::string& text, TMmlTextState&) {
-  TTextWriter out(text);
-  AppendRest(out, Gap);
-  out.Flush();
-}
 
 std::string TMmlNoteOff::ToMml(TMmlTextState&) { return RestText(Gap); }
 
-void TMmlNoteOff::AppendMml(std::string& text, TMmlTextState&) {
-  TTextWriter out(text);
-  AppendRest(out, Gap);
-  out.Flush();
-}
 
 std::string TMmlKeyPressure::ToMml(TMmlTextState&) { return RestText(Gap); }
 
@@ -355,37 +375,7 @@ std::string TMmlExclucive::ToMml(TMmlTextState&) {
 }
 
 std::string TMmlNoteOn::ToMml(TMmlTextState& state) {
-  std::string text;
-  AppendMml(text, state);
-  return text;
-}
-
-void TMmlNoteOn::AppendMml(std::string& text, TMmlTextState& state) {
-  state.LastNoteGap = Gap;
-  Octave = Note / 12;
-  PitchClass = static_cast<uint8_t>(Note % 12);
-  const bool drums = state.CurTrack == kDrumChannel;
-
-  TTextWriter out(text);
-  if (!state.DirectVelocity && !drums) AppendVelocityCommand(out, state, Velocity);
-  if (Octave != state.CurOctave) {
-    const bool up = Octave > state.CurOctave;
-    for (int step = std::abs(Octave - state.CurOctave); step > 0; --step)
-      out.Put(up != state.ReverseOctave ? '>' : '<');
-    state.CurOctave = Octave;
-  }
-  out.Put(texts::kNoteNames[PitchClass]);
-  AppendLength(out, Gap, false);
-  const bool gate = !drums && Duration + state.GateDiff != Gap;
-  if (gate || state.DirectVelocity || drums) {
-    out.Put(',');
-    AppendLength(out, Duration, true);
-  }
-  if (state.DirectVelocity || drums) {
-    out.Put(',');
-    out.PutNumber(Velocity);
-  }
-  out.Flush();
+  return TextOf([&](TTextWriter& out) { AppendNoteOn(out, *this, state); });
 }
 
 // --- MakeMml ---
@@ -418,11 +408,6 @@ std::string MakeMml(TSmf2Mml& converter) {
   std::string mml;
   // A piece takes about seven bytes an event: one reservation spares most regrowth.
   mml.reserve(std::min(converter.EventsRead * 8 + 4096, converter.MaxTextSize));
-  auto checkSize = [&] {
-    if (mml.size() > converter.MaxTextSize)
-      throw ESmf2Mml(pelorund::Format(texts::kMsgTextTooLong, converter.MaxTextSize));
-  };
-
   mml += Ruler('=');
   const size_t titleLine = mml.size();
   mml += Line("' ");
@@ -453,17 +438,32 @@ std::string MakeMml(TSmf2Mml& converter) {
     if (i != kDrumChannel) state.GateDiff = ComputeGateDiff(track);
     mml += Line(std::string(texts::kBlockDefaults) + std::to_string(state.GateDiff));
 
+    TTextWriter out(mml);
     for (const auto& event : track.Events) {
-      const size_t start = mml.size();
-      event->AppendMml(mml, state);
-      const std::string_view piece = std::string_view(mml).substr(start);
-      if (event->Kind == TMmlKind::NoteOn && state.LastNoteGap == 0) {
-        mml += ' ';  // the next note sounds at the same tick: a chord on one line
-      } else if (!piece.empty() && piece != kCrLf) {
-        mml += kCrLf;
+      switch (event->Kind) {
+        // What a file is mostly made of is written straight into the text.
+        case TMmlKind::NoteOn:
+          AppendNoteOn(out, static_cast<TMmlNoteOn&>(*event), state);
+          // The next note sounds at the same tick: a chord on one line.
+          out.Put(state.LastNoteGap == 0 ? std::string_view(" ") : kCrLf);
+          break;
+        case TMmlKind::NoteOff:
+        case TMmlKind::Dummy:
+          if (event->Gap >= 1) {  // their text is the rest up to the next event
+            AppendRest(out, event->Gap);
+            out.Put(kCrLf);
+          }
+          break;
+        default: {
+          const std::string piece = event->ToMml(state);
+          out.Put(piece);
+          if (!piece.empty() && piece != kCrLf) out.Put(kCrLf);
+        }
       }
-      checkSize();
+      if (out.Size() > converter.MaxTextSize)
+        throw ESmf2Mml(pelorund::Format(texts::kMsgTextTooLong, converter.MaxTextSize));
     }
+    out.Flush();
   }
   // Text that is code page 932 but happens to be valid UTF-8 would be read as UTF-8: a mark in
   // the title line that no UTF-8 text holds keeps the file's encoding unmistakable.

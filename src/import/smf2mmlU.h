@@ -55,9 +55,6 @@ class TMmlEvent {
   virtual ~TMmlEvent() = default;
   /// The event's MML text (possibly empty or holding CR LF); may update the generation state.
   virtual std::string ToMml(TMmlTextState& state) = 0;
-  /// ToMml's text appended to `out`, as MakeMml builds the whole text: the kinds a file is made
-  /// of write there directly, without a string of their own.
-  virtual void AppendMml(std::string& out, TMmlTextState& state) { out += ToMml(state); }
 
   int64_t Time = 0;  // file ticks until RescaleTo48, then 48 per quarter note
   int64_t Gap = 0;   // ticks to the next event of the track; 0 for the last
@@ -69,14 +66,12 @@ class TMmlDummy : public TMmlEvent {
  public:
   TMmlDummy() : TMmlEvent(TMmlKind::Dummy) {}
   std::string ToMml(TMmlTextState& state) override;
-  void AppendMml(std::string& out, TMmlTextState& state) override;
 };
 
 class TMmlNoteOn : public TMmlEvent {
  public:
   TMmlNoteOn() : TMmlEvent(TMmlKind::NoteOn) {}
   std::string ToMml(TMmlTextState& state) override;
-  void AppendMml(std::string& out, TMmlTextState& state) override;
   uint8_t Note = 0;
   uint8_t Velocity = 0;
   int Octave = 0;
@@ -89,7 +84,6 @@ class TMmlNoteOff : public TMmlEvent {
  public:
   TMmlNoteOff() : TMmlEvent(TMmlKind::NoteOff) {}
   std::string ToMml(TMmlTextState& state) override;
-  void AppendMml(std::string& out, TMmlTextState& state) override;
   uint8_t Note = 0;
   uint8_t Velocity = 0;
 };
