@@ -103,7 +103,8 @@ int RunImportCommand(const std::vector<std::string>& args) {
     }
     return kExitOk;
   }
-  pelorund::WriteFileAtomic(options.Output, mml, pelorund::TFileKind::Generated);  // throws, naming the file; main reports it
+  // Throws, naming the file; main reports it.
+  pelorund::WriteFileAtomic(options.Output, mml, pelorund::TFileKind::Generated);
   std::printf("%s: %zu bytes\n", options.Output.c_str(), mml.size());
   return kExitOk;
 }

@@ -21,42 +21,6 @@ constexpr size_t kMaxTextBytes = 255;  // what a meta event's Text keeps
 // and F7 included.
 constexpr size_t kMaxExclusiveBytes = 252;  // after F0, the closing F7 included
 
-TMmlEvent* MakeEvent(pelorund::TArena& arena, TMmlKind kind) {
-  switch (kind) {
-    case TMmlKind::Dummy:
-      return arena.Make<TMmlDummy>();
-    case TMmlKind::NoteOn:
-      return arena.Make<TMmlNoteOn>();
-    case TMmlKind::NoteOff:
-      return arena.Make<TMmlNoteOff>();
-    case TMmlKind::KeyPressure:
-      return arena.Make<TMmlKeyPressure>();
-    case TMmlKind::ControlChange:
-      return arena.Make<TMmlControlChange>();
-    case TMmlKind::CCMod:
-      return arena.Make<TMmlCCMod>();
-    case TMmlKind::CCVol:
-      return arena.Make<TMmlCCVol>();
-    case TMmlKind::CCPan:
-      return arena.Make<TMmlCCPan>();
-    case TMmlKind::CCExp:
-      return arena.Make<TMmlCCExp>();
-    case TMmlKind::ProgramChange:
-      return arena.Make<TMmlProgramChange>();
-    case TMmlKind::ChannelPressure:
-      return arena.Make<TMmlChannelPressure>();
-    case TMmlKind::PitchBend:
-      return arena.Make<TMmlPitchBend>();
-    case TMmlKind::Meta:
-      return arena.Make<TMmlMeta>();
-    case TMmlKind::Exclucive:
-      return arena.Make<TMmlExclucive>();
-    case TMmlKind::Tempo:
-      return arena.Make<TMmlTempo>();
-  }
-  return arena.Make<TMmlDummy>();
-}
-
 TMmlKind ControllerKind(uint8_t controller) {
   switch (controller) {
     case 1:
@@ -94,12 +58,39 @@ TMmlEvent* TMmlTrack::Get(int index) const {
 }
 
 TMmlEvent* TMmlTrack::Add(int64_t time, TMmlKind kind) {
-  // Room first, so a failed allocation leaves no event outside the list.
-  if (Events.size() == Events.capacity()) Events.reserve(std::max<size_t>(64, Events.capacity() * 2));
-  TMmlEvent* event = MakeEvent(arena_, kind);
-  event->Time = time;
-  Events.push_back(event);
-  return event;
+  switch (kind) {
+    case TMmlKind::Dummy:
+      return Add<TMmlDummy>(time);
+    case TMmlKind::NoteOn:
+      return Add<TMmlNoteOn>(time);
+    case TMmlKind::NoteOff:
+      return Add<TMmlNoteOff>(time);
+    case TMmlKind::KeyPressure:
+      return Add<TMmlKeyPressure>(time);
+    case TMmlKind::ControlChange:
+      return Add<TMmlControlChange>(time);
+    case TMmlKind::CCMod:
+      return Add<TMmlCCMod>(time);
+    case TMmlKind::CCVol:
+      return Add<TMmlCCVol>(time);
+    case TMmlKind::CCPan:
+      return Add<TMmlCCPan>(time);
+    case TMmlKind::CCExp:
+      return Add<TMmlCCExp>(time);
+    case TMmlKind::ProgramChange:
+      return Add<TMmlProgramChange>(time);
+    case TMmlKind::ChannelPressure:
+      return Add<TMmlChannelPressure>(time);
+    case TMmlKind::PitchBend:
+      return Add<TMmlPitchBend>(time);
+    case TMmlKind::Meta:
+      return Add<TMmlMeta>(time);
+    case TMmlKind::Exclucive:
+      return Add<TMmlExclucive>(time);
+    case TMmlKind::Tempo:
+      return Add<TMmlTempo>(time);
+  }
+  return Add<TMmlDummy>(time);
 }
 
 void TMmlTrack::Delete(int index) {
@@ -190,11 +181,11 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
       case 0x90: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
         if ((status & 0xF0) == 0x90 && b > 0) {
-          auto* on = static_cast<TMmlNoteOn*>(track.Add(time, TMmlKind::NoteOn));
+          auto* on = track.Add<TMmlNoteOn>(time);
           on->Note = a;
           on->Velocity = b;
         } else {
-          auto* off = static_cast<TMmlNoteOff*>(track.Add(time, TMmlKind::NoteOff));
+          auto* off = track.Add<TMmlNoteOff>(time);
           off->Note = a;
           off->Velocity = b;
         }
@@ -202,7 +193,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
       }
       case 0xA0: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
-        auto* pressure = static_cast<TMmlKeyPressure*>(track.Add(time, TMmlKind::KeyPressure));
+        auto* pressure = track.Add<TMmlKeyPressure>(time);
         pressure->Note = a;
         pressure->Pressure = b;
         break;
@@ -216,17 +207,17 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
       }
       case 0xC0: {
         if (!in.ReadByte(a)) return false;
-        static_cast<TMmlProgramChange*>(track.Add(time, TMmlKind::ProgramChange))->Program = a;
+        track.Add<TMmlProgramChange>(time)->Program = a;
         break;
       }
       case 0xD0: {
         if (!in.ReadByte(a)) return false;
-        static_cast<TMmlChannelPressure*>(track.Add(time, TMmlKind::ChannelPressure))->Pressure = a;
+        track.Add<TMmlChannelPressure>(time)->Pressure = a;
         break;
       }
       case 0xE0: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
-        auto* bend = static_cast<TMmlPitchBend*>(track.Add(time, TMmlKind::PitchBend));
+        auto* bend = track.Add<TMmlPitchBend>(time);
         bend->BendLow = a;
         bend->BendHigh = b;
         break;
@@ -249,7 +240,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
               pelorund::Format(texts::kProblemBrokenExclusive, static_cast<long long>(time), chunkNumber));
           break;
         }
-        auto* exclusive = static_cast<TMmlExclucive*>(track.Add(time, TMmlKind::Exclucive));
+        auto* exclusive = track.Add<TMmlExclucive>(time);
         exclusive->Data = data;
         exclusive->Length = static_cast<int>(data.size());
         break;
@@ -278,7 +269,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
           // A tempo needs its three bytes; a tempo of 0 microseconds has no meaning.
           const uint32_t micros = length >= 3 ? pelorund::BigEndianAt(AsBytes(data), 0, 3) : 0;
           if (micros > 0) {
-            static_cast<TMmlTempo*>(Tracks[0].Add(time, TMmlKind::Tempo))->Bpm =
+            Tracks[0].Add<TMmlTempo>(time)->Bpm =
                 static_cast<int>(60000000 / micros);
           }
           break;
@@ -287,7 +278,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
           AddProblem(pelorund::Format(texts::kProblemLongMeta, type, length, static_cast<long long>(time),
                                       chunkNumber));
         }
-        auto* meta = static_cast<TMmlMeta*>(track.Add(time, TMmlKind::Meta));
+        auto* meta = track.Add<TMmlMeta>(time);
         meta->MetaType = type;
         meta->Text = data.substr(0, kMaxTextBytes);
         meta->Length = static_cast<int>(meta->Text.size());
@@ -416,7 +407,8 @@ void TSmf2Mml::InsertRests() {
       const TMmlEvent& event = *track.Events[i];
       if (event.Kind != TMmlKind::NoteOn) continue;
       const int64_t silence = event.Gap - static_cast<const TMmlNoteOn&>(event).Duration;
-      if (silence >= 12) rests.push_back({track.Add(event.Time + event.Gap - silence / 12 * 12, TMmlKind::NoteOff), i});
+      if (silence < 12) continue;
+      rests.push_back({track.Add<TMmlNoteOff>(event.Time + event.Gap - silence / 12 * 12), i});
     }
     // A rest starts no earlier than its note-on and at least 12 ticks before the next event, so
     // in time order it stands right after its note-on. The rests are moved there, from the back,

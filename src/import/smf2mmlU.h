@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -191,6 +192,16 @@ class TMmlTrack {
   [[nodiscard]] TMmlEvent* Get(int index) const;
   /// Creates an event of `kind` at `time`, appends it and returns it.
   TMmlEvent* Add(int64_t time, TMmlKind kind);
+  /// The same for an event class known where it is written.
+  template <class T>
+  T* Add(int64_t time) {
+    // Room first, so a failed allocation leaves no event outside the list.
+    if (Events.size() == Events.capacity()) Events.reserve(std::max<size_t>(64, Events.capacity() * 2));
+    T* event = arena_.Make<T>();
+    event->Time = time;
+    Events.push_back(event);
+    return event;
+  }
   /// Destroys and removes the event at `index`; an index outside the list does nothing.
   void Delete(int index);
   /// Destroys and removes every event of `kind`, keeping the order of the others.
