@@ -39,13 +39,8 @@ class TArena {
   }
 
   // Starts a new block (larger for an object larger than a block) with the object at its start.
-  void* NewBlock(size_t size) {
-    // Not make_unique, which would zero the block (emscripten's libc++ lacks make_unique_for_overwrite).
-    std::unique_ptr<std::byte[]> block(new std::byte[std::max(size, kBlockSize)]);
-    blocks_.push_back(std::move(block));
-    used_ = size;
-    return blocks_.back().get();
-  }
+  // Out of line, so that Allocate stays small enough to be inlined where events are made.
+  void* NewBlock(size_t size);
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   size_t used_ = kBlockSize;  // of the last block; a full "block" before the first
