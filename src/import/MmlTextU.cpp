@@ -59,12 +59,7 @@ class TTextWriter {
     *at_++ = c;
   }
   void Put(std::string_view text) {
-    if (text.size() > kSize) {
-      Flush();
-      out_ += text;
-      return;
-    }
-    Room(text.size());
+    if (text.size() > Left()) return PutAfterFlush(text);
     // A few bytes at a time: a loop costs less than a call of memcpy.
     for (const char c : text) *at_++ = c;
   }
@@ -83,14 +78,25 @@ class TTextWriter {
   static constexpr size_t kSize = 64;
   static constexpr size_t kLongestNumber = 20;  // "-9223372036854775808"
 
+  [[nodiscard]] size_t Left() const { return static_cast<size_t>(bytes_ + kSize - at_); }
   void Room(size_t count) {
-    if (static_cast<size_t>(bytes_ + kSize - at_) < count) Flush();
+    if (Left() < count) Flush();
   }
+  void PutAfterFlush(std::string_view text);
 
   std::string& out_;
   char bytes_[kSize];
   char* at_ = bytes_;
 };
+
+void TTextWriter::PutAfterFlush(std::string_view text) {
+  Flush();
+  if (text.size() > kSize) {
+    out_ += text;
+    return;
+  }
+  Put(text);  // it has room now
+}
 
 // The text of `write`, given a writer of its own.
 template <class Write>
