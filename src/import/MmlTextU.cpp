@@ -455,6 +455,8 @@ std::string MakeMml(TSmf2Mml& converter) {
           break;
         case TMmlKind::NoteOff:
         case TMmlKind::Dummy:
+        case TMmlKind::KeyPressure:
+        case TMmlKind::ChannelPressure:
           if (event->Gap >= 1) {  // their text is the rest up to the next event
             AppendRest(out, event->Gap);
             out.Put(kCrLf);
