@@ -38,7 +38,7 @@ constexpr TLengthName kLengthNames[] = {
     {120, "2^8"}, {132, "2._16"}, {144, "2."},  {156, "1_8."}, {168, "2.."}, {180, "1_16"}, {192, "1"},
 };
 
-// The name of each length up to a whole note, indexed by ticks; null where there is none.
+// The name of each length up to a whole note, indexed by ticks; empty where there is none.
 constexpr auto kLengthByTicks = [] {
   std::array<std::string_view, kWholeNote + 1> names{};
   for (const TLengthName& name : kLengthNames) names[static_cast<size_t>(name.Ticks)] = name.Text;
@@ -316,9 +316,7 @@ std::string TMmlTextState::BendCommand(int bend) {
 
 std::string TMmlDummy::ToMml(TMmlTextState&) { return RestText(Gap); }
 
-
 std::string TMmlNoteOff::ToMml(TMmlTextState&) { return RestText(Gap); }
-
 
 std::string TMmlKeyPressure::ToMml(TMmlTextState&) { return RestText(Gap); }
 
