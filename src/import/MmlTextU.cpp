@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -38,12 +39,34 @@ constexpr TLengthName kLengthNames[] = {
     {120, "2^8"}, {132, "2._16"}, {144, "2."},  {156, "1_8."}, {168, "2.."}, {180, "1_16"}, {192, "1"},
 };
 
+// A text of at most eight bytes, kept in eight: copied whole, it costs one move.
+struct TShortText {
+  char Bytes[8] = {};
+  uint8_t Size = 0;
+
+  constexpr TShortText() = default;
+  // Built only in the constant tables below, where a longer text stops the build.
+  constexpr explicit TShortText(std::string_view text) : Size(static_cast<uint8_t>(text.size())) {
+    if (text.size() > sizeof Bytes) throw std::length_error("a short text holds at most eight bytes");
+    for (size_t i = 0; i < text.size(); ++i) Bytes[i] = text[i];
+  }
+};
+
 // The name of each length up to a whole note, indexed by ticks; empty where there is none.
 constexpr auto kLengthByTicks = [] {
-  std::array<std::string_view, kWholeNote + 1> names{};
-  for (const TLengthName& name : kLengthNames) names[static_cast<size_t>(name.Ticks)] = name.Text;
+  std::array<TShortText, kWholeNote + 1> names{};
+  for (const TLengthName& name : kLengthNames) names[static_cast<size_t>(name.Ticks)] = TShortText(name.Text);
   return names;
 }();
+
+constexpr auto kShortNoteNames = [] {
+  std::array<TShortText, std::size(texts::kNoteNames)> names{};
+  for (size_t i = 0; i < names.size(); ++i) names[i] = TShortText(texts::kNoteNames[i]);
+  return names;
+}();
+
+constexpr TShortText kShortCrLf(kCrLf);
+constexpr TShortText kWholeNoteTie("1^");
 
 // Puts a text together in a small buffer and appends it to `out` a buffer at a time: an import
 // writes a few bytes per event, and the string would check its room and size at every byte.
@@ -62,6 +85,11 @@ class TTextWriter {
     if (text.size() > Left()) return PutAfterFlush(text);
     // A few bytes at a time: a loop costs less than a call of memcpy.
     for (const char c : text) *at_++ = c;
+  }
+  void Put(const TShortText& text) {
+    Room(sizeof text.Bytes);
+    std::memcpy(at_, text.Bytes, sizeof text.Bytes);
+    at_ += text.Size;
   }
   void PutNumber(int64_t value) {
     Room(kLongestNumber);
@@ -109,10 +137,10 @@ std::string TextOf(Write write) {
 }
 
 void AppendLength(TTextWriter& out, int64_t ticks, bool gate) {
-  for (; ticks > kWholeNote; ticks -= kWholeNote) out.Put("1^");
+  for (; ticks > kWholeNote; ticks -= kWholeNote) out.Put(kWholeNoteTie);
   // A gate is no note length: the shortest names are written as raw ticks.
   const bool raw = gate && (ticks == 3 || ticks == 6 || ticks == 9);
-  if (!raw && ticks >= 0 && !kLengthByTicks[static_cast<size_t>(ticks)].empty()) {
+  if (!raw && ticks >= 0 && kLengthByTicks[static_cast<size_t>(ticks)].Size > 0) {
     out.Put(kLengthByTicks[static_cast<size_t>(ticks)]);
     return;
   }
@@ -144,7 +172,7 @@ void AppendVelocityCommand(TTextWriter& out, TMmlTextState& state, int velocity)
   state.CurVelocity = velocity;
   if (state.DirectVelocity || before == velocity) return;
   AppendRelative(out, 'u', before, velocity);
-  out.Put(kCrLf);
+  out.Put(kShortCrLf);
 }
 
 /// A note-on's text: its velocity and octave changes, its name, length and gate.
@@ -161,7 +189,7 @@ void AppendNoteOn(TTextWriter& out, TMmlNoteOn& note, TMmlTextState& state) {
       out.Put(up != state.ReverseOctave ? '>' : '<');
     state.CurOctave = note.Octave;
   }
-  out.Put(texts::kNoteNames[note.PitchClass]);
+  out.Put(kShortNoteNames[note.PitchClass]);
   AppendLength(out, note.Gap, false);
   const bool gate = !drums && note.Duration + state.GateDiff != note.Gap;
   if (gate || state.DirectVelocity || drums) {
@@ -449,7 +477,11 @@ std::string MakeMml(TSmf2Mml& converter) {
         case TMmlKind::NoteOn:
           AppendNoteOn(out, static_cast<TMmlNoteOn&>(*event), state);
           // The next note sounds at the same tick: a chord on one line.
-          out.Put(state.LastNoteGap == 0 ? std::string_view(" ") : kCrLf);
+          if (state.LastNoteGap == 0) {
+            out.Put(' ');
+          } else {
+            out.Put(kShortCrLf);
+          }
           break;
         case TMmlKind::NoteOff:
         case TMmlKind::Dummy:
@@ -457,7 +489,7 @@ std::string MakeMml(TSmf2Mml& converter) {
         case TMmlKind::ChannelPressure:
           if (event->Gap >= 1) {  // their text is the rest up to the next event
             AppendRest(out, event->Gap);
-            out.Put(kCrLf);
+            out.Put(kShortCrLf);
           }
           break;
         default: {
