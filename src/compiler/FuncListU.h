@@ -48,7 +48,7 @@ class TFuncList {
   /// Changes nothing in `result` on the path through a handler.
   void CallFunc(std::string_view word, TFuncResult& result);
 
-  [[nodiscard]] bool HasCommand(std::string_view name) const { return items_.count(std::string(name)) != 0; }
+  [[nodiscard]] bool HasCommand(std::string_view name) const { return items_.find(name) != items_.end(); }
   [[nodiscard]] size_t CommandCount() const { return items_.size(); }
   void ClearHandlers() {
     items_.clear();
