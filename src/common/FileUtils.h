@@ -56,8 +56,8 @@ class TFileRoles {
 };
 
 /// What a replaced file holds, which decides whether its bytes are forced to the disk before they
-/// replace the target. Either way the target is replaced by a rename, so a failed or interrupted
-/// write leaves the old file whole.
+/// replace the target. Either way they take its place in one step (a rename, or for a generated
+/// file an exchange of names), so a failed or interrupted write leaves the old file whole.
 enum class TFileKind {
   /// The user's own text or settings: synced first, so not even a crash of the system can leave
   /// neither copy.

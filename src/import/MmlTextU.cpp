@@ -495,7 +495,7 @@ std::string MakeMml(TSmf2Mml& converter) {
         default: {
           const std::string piece = event->ToMml(state);
           out.Put(piece);
-          if (!piece.empty() && piece != kCrLf) out.Put(kCrLf);
+          if (!piece.empty() && piece != kCrLf) out.Put(kShortCrLf);
         }
       }
       if (out.Size() > converter.MaxTextSize)

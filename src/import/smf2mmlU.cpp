@@ -269,8 +269,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
           // A tempo needs its three bytes; a tempo of 0 microseconds has no meaning.
           const uint32_t micros = length >= 3 ? pelorund::BigEndianAt(AsBytes(data), 0, 3) : 0;
           if (micros > 0) {
-            Tracks[0].Add<TMmlTempo>(time)->Bpm =
-                static_cast<int>(60000000 / micros);
+            Tracks[0].Add<TMmlTempo>(time)->Bpm = static_cast<int>(60000000 / micros);
           }
           break;
         }

@@ -88,7 +88,6 @@ void TCompiler::DoRest(std::string_view, TFuncResult& result) {
 void TCompiler::DoLoneConnectionMark(std::string_view, TFuncResult& result) { result.Ok = true; }
 
 bool TCompiler::ReadChord(TTrackListItem& track, TFuncResult& result) {
-  if (!Scanner.AtByte('(')) return true;
   std::string name;
   int bass = 0;
   if (!Scanner.ReadChordSpec(name, bass)) return true;
