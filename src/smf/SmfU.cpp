@@ -77,6 +77,12 @@ std::span<const uint8_t> TSmf::Data(const TSmfEvent& event) const {
   return {store_.data() + event.Value + 4, length};
 }
 
+void TSmf::AppendGrowing(const TSmfEvent& event, unsigned bytes) {
+  events_.reserve(std::max<size_t>(16, events_.capacity() * 2));
+  events_.push_back(event);
+  Tally(event, bytes);
+}
+
 void TSmf::AddControlChange(int64_t tick, int channel, int controller, int value) {
   Append({tick, 0, ChannelStatus(kControlChange, channel), Low8(controller), Low8(value), TEventKind::ControlChange}, 7);
 }
@@ -164,13 +170,18 @@ void TSmf::Clear() {
   store_.clear();
   serials_ = 0;
   sizeBound_ = 0;
+  latestTick_ = INT64_MIN;
+  inOrder_ = true;
   EndTick = 0;
   NoteState = {};
 }
 
 void TSmf::SortByTick() {
+  // Most songs add their events in time order; the list then is sorted already.
+  if (inOrder_) return;
   // Stable: a note-off added before a note-on of the same tick must stay in front of it.
   pelorund::StableSortByKey(events_, [](const TSmfEvent& event) { return event.Tick; });
+  inOrder_ = true;
 }
 
 size_t TSmf::RemoveOverlaps() {
@@ -205,16 +216,53 @@ size_t TSmf::RemoveOverlaps() {
   return count - kept;
 }
 
+void TSmf::WriteTrack(std::vector<uint8_t>& out) const {
+  // The bytes gather in a buffer that stays in the cache and go to `out` a few kilobytes at a
+  // time: `out` is reserved, but never zero-filled ahead of what is written into it.
+  std::array<uint8_t, 4096> chunk;  // written before it is read: left uninitialised
+  uint8_t* at = chunk.data();
+  uint8_t* const full = chunk.data() + chunk.size() - 10;  // no room for a delta time and a head
+  auto flush = [&] {
+    out.insert(out.end(), chunk.data(), at);
+    at = chunk.data();
+  };
+  int64_t last = 0;
+  for (const TSmfEvent& event : events_) {
+    if (at > full) flush();
+    at += pelorund::PutVarLenAt(at, VarLenValue(DeltaSince(last, event.Tick)));
+    last = std::max<int64_t>(0, event.Tick);
+    // Nearly all of a file: a three-byte channel message, written here without the call.
+    if (event.Kind <= TEventKind::ControlChange) {
+      at = PutThreeBytes(event, at);
+      continue;
+    }
+    if (Data(event).empty()) {
+      at = PutEvent(event, at);
+      continue;
+    }
+    // Stored data may be of any length: the event goes to `out` itself.
+    flush();
+    WriteEvent(event, out);
+  }
+  if (at > full) flush();
+  at += pelorund::PutVarLenAt(at, VarLenValue(DeltaSince(last, EndTick)));
+  *at++ = kMeta;
+  *at++ = kMetaEndOfTrack;
+  *at++ = 0;
+  flush();
+}
+
 std::vector<uint8_t> TSmf::SaveToBytes() {
   SortByTick();
   if (events_.empty()) return {};
   NoteState = {};
-  const size_t dropped = RemoveOverlaps();
 
   // Header: format 0, one track, the division; then the track chunk with its length patched last.
   static constexpr uint8_t kHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
   static constexpr uint8_t kTrackHead[] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
   std::vector<uint8_t> out;
+  // The bound holds the header and every event; the end of the track takes at most 7 bytes more
+  // (a four-byte delta time and FF 2F 00).
   out.reserve(SizeBound() + 7);
   out.insert(out.end(), std::begin(kHeader), std::end(kHeader));
   pelorund::PutBigEndian(out, static_cast<uint64_t>(TimeBase) & 0xFFFF, 2);
@@ -224,27 +272,12 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
   // The second run continues from the states the first left behind. When the first dropped
   // nothing and left every key silent, the second would start where the first did, on the same
   // list: it would drop nothing either, so it is spared.
+  const size_t dropped = RemoveOverlaps();
   const bool allSilent = std::all_of(NoteState.begin(), NoteState.end(), [](const auto& keys) {
     return std::all_of(keys.begin(), keys.end(), [](uint8_t state) { return state == 0; });
   });
   if (dropped > 0 || !allSilent) RemoveOverlaps();
-
-  // The bound holds the header and every event; the end of the track takes at most 7 bytes more
-  // (a four-byte delta time and FF 2F 00). So the events go straight into the buffer.
-  out.resize(SizeBound() + 7);
-  uint8_t* at = out.data() + trackStart;
-  int64_t last = 0;
-  for (const TSmfEvent& event : events_) {
-    at += pelorund::PutVarLenAt(at, VarLenValue(DeltaSince(last, event.Tick)));
-    last = std::max<int64_t>(0, event.Tick);
-    // Nearly all of a file, written here without the call.
-    at = event.Kind <= TEventKind::ControlChange ? PutThreeBytes(event, at) : PutEvent(event, at);
-  }
-  at += pelorund::PutVarLenAt(at, VarLenValue(DeltaSince(last, EndTick)));
-  *at++ = kMeta;
-  *at++ = kMetaEndOfTrack;
-  *at++ = 0;
-  out.resize(static_cast<size_t>(at - out.data()));
+  WriteTrack(out);
 
   pelorund::PatchBigEndian32(out, trackStart - 4, static_cast<uint32_t>(out.size() - trackStart));
   return out;

@@ -119,6 +119,8 @@ class TSmf {
   bool SaveToFile(const std::filesystem::path& fileName);
 
  private:
+  /// Appends the track's events (delta times and all) and its end to `out`.
+  void WriteTrack(std::vector<uint8_t>& out) const;
   /// Writes the event's bytes (never the delta time) at `at`, which has room for them; returns
   /// their end.
   uint8_t* PutEvent(const TSmfEvent& event, uint8_t* at) const;
@@ -126,7 +128,18 @@ class TSmf {
   /// besides any stored data: 7 for a three-byte channel message, 10 for any other head (a status
   /// and meta type, a length).
   void Append(const TSmfEvent& event, unsigned bytes = 10) {
+    // The list is reserved ahead: growing it is rare and kept out of line, so that adding a note
+    // stays a few instructions where it is called.
+    if (events_.size() == events_.capacity()) [[unlikely]]
+      return AppendGrowing(event, bytes);
     events_.push_back(event);
+    Tally(event, bytes);
+  }
+  void AppendGrowing(const TSmfEvent& event, unsigned bytes);
+  /// Keeps EndTick, the size bound and the order of the list up to date with an added event.
+  void Tally(const TSmfEvent& event, unsigned bytes) {
+    inOrder_ = inOrder_ && event.Tick >= latestTick_;
+    latestTick_ = std::max(latestTick_, event.Tick);
     EndTick = std::max(EndTick, event.Tick);
     sizeBound_ += bytes;
   }
@@ -140,6 +153,10 @@ class TSmf {
   std::vector<uint8_t> store_;  // each entry: its length in 4 bytes, then its bytes
   int32_t serials_ = 0;         // note-ons added since Clear
   uint64_t sizeBound_ = 0;
+  // Whether every event was added at or after the ticks before it, the latest of which is kept
+  // here (EndTick is the callers' to move): then the list needs no sort.
+  int64_t latestTick_ = INT64_MIN;
+  bool inOrder_ = true;
 };
 
 }  // namespace SmfU

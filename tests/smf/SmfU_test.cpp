@@ -412,6 +412,13 @@ TEST(SmfFile, TracksComeOutByteForByte) {
          s.AddNoteOff(48, 0, 60);
        },
        {0x00, 0x90, 0x3C, 0x64, 0x30, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}},
+      {"an event added before the list's latest, with EndTick moved back in between", 48,
+       [](TSmf& s) {
+         s.AddControlChange(50, 0, 7, 1);
+         s.EndTick = 10;
+         s.AddControlChange(20, 0, 7, 2);
+       },
+       {0x14, 0xB0, 0x07, 0x02, 0x1E, 0xB0, 0x07, 0x01, 0x00, 0xFF, 0x2F, 0x00}},
       {"a key above 127 is not tracked", 48,
        [](TSmf& s) {
          s.AddNoteOn(0, 0, 200, 100);  // would share a slot with channel 1, key 72
@@ -428,6 +435,29 @@ TEST(SmfFile, TracksComeOutByteForByte) {
     c.build(smf);
     EXPECT_TRUE(SameBytes(SmfImage(c.timeBase, c.body), smf.SaveToBytes()));
   }
+}
+
+TEST(SmfFile, ALongTrackKeepsEveryByteWithLongDataAmongIt) {
+  // Many times the writer's few kilobytes: channel messages, then a tempo and a system-exclusive
+  // message of 5,000 bytes in the middle, a pitch bend at the end.
+  constexpr int kEvents = 3000;
+  const Bytes body(5000, 0x11);
+  TSmf smf;
+  Bytes expected;
+  for (int tick = 0; tick < kEvents; ++tick) {
+    smf.AddControlChange(tick, 0, 7, tick % 128);
+    expected.insert(expected.end(), {static_cast<uint8_t>(tick == 0 ? 0 : 1), 0xB0, 0x07, static_cast<uint8_t>(tick % 128)});
+    if (tick == kEvents / 2) {
+      smf.AddTempo(tick, 120);
+      smf.AddSysEx(tick, body);
+      expected.insert(expected.end(), {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xF0, 0xA7, 0x09});  // 5001 bytes
+      expected.insert(expected.end(), body.begin(), body.end());
+      expected.push_back(0xF7);
+    }
+  }
+  smf.AddPitchBend(kEvents - 1, 0, 8192);
+  expected.insert(expected.end(), {0x00, 0xE0, 0x00, 0x40, 0x00, 0xFF, 0x2F, 0x00});
+  EXPECT_TRUE(SameBytes(SmfImage(48, expected), smf.SaveToBytes()));
 }
 
 class SmfSaveFile : public ::testing::Test {
