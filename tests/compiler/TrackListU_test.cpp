@@ -12,7 +12,7 @@ TEST(ValueMemory, StoredValueIsNeverClampedButEveryReadIs) {
   EXPECT_EQ(127, volume.SetValue(127));
   EXPECT_EQ(127, volume.AddValue(10));
   EXPECT_EQ(127, volume.AddValue(-5));
-  EXPECT_EQ(132, volume.Current);
+  EXPECT_EQ(132, volume.Stored());
   EXPECT_EQ(122, volume.AddValue(-10));
 }
 
