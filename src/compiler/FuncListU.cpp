@@ -16,17 +16,7 @@ TFuncList::TFuncItem* TFuncList::Find(std::string_view word) const {
   return found == items_.end() ? nullptr : found->second.get();
 }
 
-void TFuncList::CallFunc(std::string_view word, TFuncResult& result) {
-  const TFuncItem* item = Find(word);
-  if (item == nullptr) {
-    result.Ok = false;
-    result.Message = items_.find(word) != items_.end() ? kMsgInternalCallFunc : kMsgUndefinedCommand;
-    return;
-  }
-  if (!item->Handler) {
-    result.Ok = false;
-    result.Message = kMsgInternalCallFunc;
-    return;
-  }
-  item->Handler(word, result);
+void TFuncList::FailCall(std::string_view word, TFuncResult& result) const {
+  result.Ok = false;
+  result.Message = items_.find(word) != items_.end() ? kMsgInternalCallFunc : kMsgUndefinedCommand;
 }

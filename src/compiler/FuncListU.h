@@ -46,7 +46,12 @@ class TFuncList {
 
   /// Calls the handler of `word`; an unknown word sets Ok false with the "undefined command" text.
   /// Changes nothing in `result` on the path through a handler.
-  void CallFunc(std::string_view word, TFuncResult& result);
+  void CallFunc(std::string_view word, TFuncResult& result) {
+    // Inline: it runs for every command of a song, and most of its words are one byte.
+    const TFuncItem* item = word.size() == 1 ? singleByte_[static_cast<uint8_t>(word[0])] : Find(word);
+    if (item != nullptr && item->Handler) return item->Handler(word, result);
+    FailCall(word, result);
+  }
 
   [[nodiscard]] bool HasCommand(std::string_view name) const { return items_.find(name) != items_.end(); }
   [[nodiscard]] size_t CommandCount() const { return items_.size(); }
@@ -57,6 +62,8 @@ class TFuncList {
 
  private:
   [[nodiscard]] TFuncItem* Find(std::string_view word) const;
+  // An unknown word, or one bound to nothing: the result fails with the message saying which.
+  void FailCall(std::string_view word, TFuncResult& result) const;
 
   // Looked up by a view of the source: no string is made per command.
   struct TNameHash {
