@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -199,7 +200,10 @@ class TCompiler : public TFuncList {
   void UpdatePitchBend(TTrackListItem& track, int64_t tick);
   [[nodiscard]] int PlainBend(const TTrackListItem& track) const;
   /// A bend as written: clamped to 0..16383, in steps of 128 with %BENDRESOLUTION.
-  [[nodiscard]] int BendValue(int64_t bend) const;
+  [[nodiscard]] int BendValue(int64_t bend) const {
+    const auto value = static_cast<int>(std::clamp<int64_t>(bend, 0, 16383));
+    return Tracks.BendResolution ? value / 128 * 128 : value;
+  }
   /// The pitch-bend LFO's wave over a note of `step` ticks.
   void WriteBendLfo(TTrackListItem& track, int64_t step);
   void ApplyEnvelope(TTrackListItem& track);

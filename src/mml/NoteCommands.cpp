@@ -122,11 +122,6 @@ int TCompiler::PlainBend(const TTrackListItem& track) const {
   return bend;
 }
 
-int TCompiler::BendValue(int64_t bend) const {
-  const int value = ClampInt(bend, 0, 16383);
-  return Tracks.BendResolution ? value / 128 * 128 : value;
-}
-
 void TCompiler::UpdatePitchBend(TTrackListItem& track, int64_t tick) {
   int64_t bend = int64_t{track.PitchBend.GetValue()} + track.NoteBend;
   if (Tracks.BendDetune) {
