@@ -77,7 +77,7 @@ std::span<const uint8_t> TSmf::Data(const TSmfEvent& event) const {
   return {store_.data() + event.Value + 4, length};
 }
 
-void TSmf::AppendGrowing(const TSmfEvent& event, unsigned bytes) {
+void TSmf::AppendGrowing(TSmfEvent event, unsigned bytes) {
   events_.reserve(std::max<size_t>(16, events_.capacity() * 2));
   events_.push_back(event);
   Tally(event, bytes);

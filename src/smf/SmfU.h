@@ -127,7 +127,7 @@ class TSmf {
   /// `bytes`: at most what the event takes in the file, its delta time (up to 4 bytes) included,
   /// besides any stored data: 7 for a three-byte channel message, 10 for any other head (a status
   /// and meta type, a length).
-  void Append(const TSmfEvent& event, unsigned bytes = 10) {
+  void Append(TSmfEvent event, unsigned bytes = 10) {
     // The list is reserved ahead: growing it is rare and kept out of line, so that adding a note
     // stays a few instructions where it is called.
     if (events_.size() == events_.capacity()) [[unlikely]]
@@ -135,7 +135,7 @@ class TSmf {
     events_.push_back(event);
     Tally(event, bytes);
   }
-  void AppendGrowing(const TSmfEvent& event, unsigned bytes);
+  void AppendGrowing(TSmfEvent event, unsigned bytes);
   /// Keeps EndTick, the size bound and the order of the list up to date with an added event.
   void Tally(const TSmfEvent& event, unsigned bytes) {
     inOrder_ = inOrder_ && event.Tick >= latestTick_;
