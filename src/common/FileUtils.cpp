@@ -15,7 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -29,13 +28,21 @@ namespace {
   throw std::runtime_error("Cannot write \"" + fileName.string() + "\": " + reason);
 }
 
+// 64 random bits from the system. getentropy is one system call; std::random_device probes the
+// processor first, which takes tens of microseconds in a virtual machine, for every file written.
+uint64_t RandomBits() {
+  uint64_t bits = 0;
+  if (::getentropy(&bits, sizeof bits) != 0) bits = (uint64_t{std::random_device{}()} << 32) | std::random_device{}();
+  return bits;
+}
+
 // A name beside the target that no other writer (process or thread) picks at the same time.
 fs::path TemporaryNameFor(const fs::path& fileName) {
-  static thread_local std::mt19937_64 engine{std::random_device{}()};
-  std::ostringstream suffix;
-  suffix << ".tmp-" << ::getpid() << "-" << std::hex << engine();
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%lld-%llx", static_cast<long long>(::getpid()),
+                static_cast<unsigned long long>(RandomBits()));
   fs::path temp = fileName;
-  temp += suffix.str();
+  temp += suffix;
   return temp;
 }
 
