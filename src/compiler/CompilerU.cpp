@@ -49,7 +49,13 @@ bool TCompiler::LoadSource(const std::filesystem::path& fileName) {
 }
 
 void TCompiler::RegisterFamily(std::span<const TCommandEntry> family) {
-  for (const auto& [name, handler] : family) RegisterCommand(name, handler, this);
+  // The families' tables are static: a handler refers to its line there. With the compiler that
+  // is two pointers, which the function object holds without a heap block of its own.
+  for (const TCommandEntry& entry : family) {
+    RegisterHandler(entry.Name, [&entry, this](std::string_view word, TFuncResult& result) {
+      (this->*entry.Handler)(word, result);
+    });
+  }
 }
 
 std::string_view TCompiler::LongCommandKey(std::string_view word) {

@@ -5,15 +5,16 @@
 #include "compiler/CompilerMessages.h"
 
 void TFuncList::RegisterHandler(std::string_view name, THandler handler) {
-  auto& item = items_[std::string(name)];
-  item = std::make_unique<TFuncItem>(TFuncItem{std::move(handler)});
-  if (name.size() == 1) singleByte_[static_cast<uint8_t>(name[0])] = item.get();
+  // Items live in the map's nodes, which stay where they are as the map grows.
+  TFuncItem& item = items_[std::string(name)];
+  item.Handler = std::move(handler);
+  if (name.size() == 1) singleByte_[static_cast<uint8_t>(name[0])] = &item;
 }
 
-TFuncList::TFuncItem* TFuncList::Find(std::string_view word) const {
+const TFuncList::TFuncItem* TFuncList::Find(std::string_view word) const {
   if (word.size() == 1) return singleByte_[static_cast<uint8_t>(word[0])];
   const auto found = items_.find(word);
-  return found == items_.end() ? nullptr : found->second.get();
+  return found == items_.end() ? nullptr : &found->second;
 }
 
 void TFuncList::FailCall(std::string_view word, TFuncResult& result) const {

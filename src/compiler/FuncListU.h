@@ -4,7 +4,6 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,7 +60,7 @@ class TFuncList {
   }
 
  private:
-  [[nodiscard]] TFuncItem* Find(std::string_view word) const;
+  [[nodiscard]] const TFuncItem* Find(std::string_view word) const;
   // An unknown word, or one bound to nothing: the result fails with the message saying which.
   void FailCall(std::string_view word, TFuncResult& result) const;
 
@@ -70,7 +69,7 @@ class TFuncList {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
-  std::unordered_map<std::string, std::unique_ptr<TFuncItem>, TNameHash, std::equal_to<>> items_;
+  std::unordered_map<std::string, TFuncItem, TNameHash, std::equal_to<>> items_;
   // Most words of a song are one letter (notes, lengths, octaves): those skip the hash look-up.
-  std::array<TFuncItem*, 256> singleByte_{};
+  std::array<const TFuncItem*, 256> singleByte_{};
 };
