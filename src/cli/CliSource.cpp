@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 
 bool LoadMmlSource(TCompiler& compiler, const fs::path& file) {
-  const std::optional<std::string> bytes = pelorund::ReadSourceFile(file);
+  std::optional<std::string> bytes = pelorund::ReadSourceFile(file);
   if (!bytes) {
     std::fprintf(stderr, cli_texts::kCannotReadSource, file.c_str());
     return false;
@@ -20,10 +20,10 @@ bool LoadMmlSource(TCompiler& compiler, const fs::path& file) {
   // A UTF-8 source is compiled as the code page 932 text it stands for; a character that code
   // page has no place for stops here, by its place, rather than becoming a "?".
   pelorund::TSourceText text;
-  if (!text.Load(*bytes, /*offsets=*/false)) {
+  if (!text.LoadTaking(std::move(*bytes), /*offsets=*/false)) {
     std::fprintf(stderr, cli_texts::kNoShiftJisForm, file.c_str(), text.BadPlace.Row, text.BadPlace.Column);
     return false;
   }
-  compiler.SetSource(text.Cp932());
+  compiler.TakeSource(text.TakeCp932());
   return true;
 }

@@ -73,6 +73,15 @@ bool TSourceText::Load(std::string_view fileBytes, bool offsets) {
   return true;
 }
 
+bool TSourceText::LoadTaking(std::string&& fileBytes, bool offsets) {
+  if (offsets || DetectEncoding(fileBytes) != TTextEncoding::Cp932 || !EveryLineEndsWithCrLf(fileBytes))
+    return Load(std::string_view(fileBytes), offsets);
+  Encoding = TTextEncoding::Cp932;
+  utf8Offsets_.clear();
+  cp932_ = std::move(fileBytes);
+  return true;
+}
+
 bool TSourceText::Convert(std::string_view utf8) {
   utf8 = utf8.substr(0, utf8.find('\0'));  // the compiler's text ends at a NUL
   size_t badOffset = 0;

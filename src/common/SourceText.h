@@ -36,8 +36,13 @@ class TSourceText {
   /// Convert; DetectEncoding tells which. False as Convert. Without `offsets` a code page 932
   /// file keeps no Utf8Offset table (Utf8Offset gives 0): for a caller that only compiles.
   bool Load(std::string_view fileBytes, bool offsets = true);
+  /// Load, taking the bytes over: a code page 932 file whose every line ends with CR LF already
+  /// becomes the text without a copy.
+  bool LoadTaking(std::string&& fileBytes, bool offsets = true);
   /// The text for the compiler.
   [[nodiscard]] const std::string& Cp932() const { return cp932_; }
+  /// The text for the compiler, handed over; Cp932 is empty after.
+  [[nodiscard]] std::string TakeCp932() { return std::move(cp932_); }
   /// The UTF-8 offset (for a code page 932 file: the file offset) of the character that holds
   /// code page 932 byte `offset` (a line break added at the end maps to the end); the text's size
   /// beyond the end.

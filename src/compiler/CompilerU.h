@@ -39,6 +39,8 @@ class TCompiler : public TFuncList {
   bool LoadSource(const std::filesystem::path& fileName);
   /// Uses `text` (code page 932 bytes) as the source.
   void SetSource(std::string_view text) { Scanner.SetText(text); }
+  /// SetSource, taking the string over rather than copying it.
+  void TakeSource(std::string text) { Scanner.TakeText(std::move(text)); }
 
   /// Compiles in memory: fills Log and, when the source compiled, SmfImage (empty when the song
   /// holds no event). `result.Ok` keeps the caller's value when no command runs.

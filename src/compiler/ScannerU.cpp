@@ -66,8 +66,11 @@ TScanner::TScanner() {
   for (const auto& [name, semitones] : kIntervalNames) IntervalNames.AddName(name, semitones);
 }
 
-void TScanner::SetText(std::string_view text) {
-  text_ = std::string(text.substr(0, text.find('\0')));
+void TScanner::SetText(std::string_view text) { TakeText(std::string(text)); }
+
+void TScanner::TakeText(std::string text) {
+  text_ = std::move(text);
+  text_.resize(std::min(text_.size(), text_.find('\0')));
   Cursor = 0;
   bytesRead_ = 0;
   segmentStart_ = 0;

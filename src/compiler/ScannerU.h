@@ -32,6 +32,8 @@ class TScanner {
 
   /// The text becomes the source (cut at its first NUL byte); Cursor goes to its start.
   void SetText(std::string_view text);
+  /// SetText, taking the string over rather than copying it.
+  void TakeText(std::string text);
   [[nodiscard]] const std::string& Text() const { return text_; }
   [[nodiscard]] size_t Size() const { return text_.size(); }
   [[nodiscard]] bool AtEnd() const { return Cursor >= text_.size(); }

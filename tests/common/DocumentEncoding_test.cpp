@@ -127,6 +127,10 @@ TEST(SourceText, LoadTakesAFileInEitherEncodingWithUniformLineEnds) {
     ASSERT_TRUE(text.Load(c.Bytes));
     EXPECT_EQ(c.Encoding, text.Encoding);
     EXPECT_EQ(Cp932("あc\r\nd\r\n"), text.Cp932());
+    pelorund::TSourceText taken;
+    ASSERT_TRUE(taken.LoadTaking(std::string(c.Bytes), /*offsets=*/false));
+    EXPECT_EQ(c.Encoding, taken.Encoding);
+    EXPECT_EQ(Cp932("あc\r\nd\r\n"), taken.TakeCp932());
   }
   pelorund::TSourceText text;
   EXPECT_FALSE(text.Load("c ♩"));
@@ -150,6 +154,9 @@ TEST(SourceText, EveryLineEndBecomesCrLfWithOrWithoutOffsets) {
       pelorund::TSourceText text;
       ASSERT_TRUE(text.Load(lead + c.Bytes, offsets));
       EXPECT_EQ(lead + c.Text, text.Cp932());
+      pelorund::TSourceText taken;  // the bytes handed over, kept as they are when they can be
+      ASSERT_TRUE(taken.LoadTaking(lead + c.Bytes, offsets));
+      EXPECT_EQ(lead + c.Text, taken.Cp932());
     }
   }
 }
