@@ -180,11 +180,18 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
       case 0x80:
       case 0x90: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
+        TMmlNoteOn* on = nullptr;
         if ((status & 0xF0) == 0x90 && b > 0) {
-          auto* on = track.Add<TMmlNoteOn>(time);
+          on = track.Add<TMmlNoteOn>(time);
           on->Note = a;
           on->Velocity = b;
-        } else {
+        }
+        if (!sounding_.empty()) {
+          // The event ends the key's sounding note; a note-off has no other use and is not kept.
+          TMmlNoteOn*& sounding = SoundingNote(status & 0x0F, a, chunkNumber);
+          if (sounding) sounding->Duration = Ticks48(time) - Ticks48(sounding->Time);
+          sounding = on;
+        } else if (!on) {
           auto* off = track.Add<TMmlNoteOff>(time);
           off->Note = a;
           off->Velocity = b;
@@ -292,21 +299,13 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
   return true;
 }
 
-void TSmf2Mml::ImportBytes(std::string_view bytes) {
+bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNoteOffs) {
   for (TMmlTrack& track : Tracks) track.Clear();
   Problems.clear();
   EventsRead = 0;
   EndTime = 0;
-  TimeBase = 0;
-  ExactSong = {};
-  if (Exact) return ImportExact(bytes);
-
-  if (bytes.size() < 4 || bytes.substr(0, 4) != "MThd") throw ESmf2Mml(texts::kMsgNotSmf);
-  if (bytes.size() < 14) throw ESmf2Mml(texts::kMsgShortHeader);
-  const int trackCount = static_cast<int>(pelorund::BigEndianAt(AsBytes(bytes), 10, 2));
-  TimeBase = static_cast<uint16_t>(pelorund::BigEndianAt(AsBytes(bytes), 12, 2));
-  if (const std::string defect = pelorund::DivisionDefect(TimeBase); !defect.empty()) throw ESmf2Mml(defect);
-
+  sounding_.assign(matchNoteOffs ? Tracks.size() : 0, {});
+  notesShared_ = false;
   for (TMmlTrack& track : Tracks) track.Add(0, TMmlKind::Dummy);
 
   // Reading goes on at byte 14 whatever length the header declares.
@@ -332,7 +331,9 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
     }
     ++chunksRead;
     pelorund::TByteReader in(bytes, start);
-    if (!ReadTrackChunk(in, end, chunksRead) || end > bytes.size()) {
+    const bool whole = ReadTrackChunk(in, end, chunksRead) && end <= bytes.size();
+    if (notesShared_) return false;
+    if (!whole) {
       AddProblem(pelorund::Format(texts::kProblemTruncated, chunksRead, bytes.size()));
       break;
     }
@@ -340,13 +341,42 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
   }
 
   for (TMmlTrack& track : Tracks) track.Add(EndTime, TMmlKind::Dummy);
+  // What still sounds lasts to the end of the song.
+  const int64_t songEnd = EndTime48();
+  for (const TSoundingNotes& notes : sounding_)
+    for (TMmlNoteOn* on : notes.ByKey)
+      if (on) on->Duration = songEnd - Ticks48(on->Time);
+  sounding_.clear();
+  return true;
+}
+
+void TSmf2Mml::ImportBytes(std::string_view bytes) {
+  for (TMmlTrack& track : Tracks) track.Clear();
+  Problems.clear();
+  EventsRead = 0;
+  EndTime = 0;
+  TimeBase = 0;
+  ExactSong = {};
+  if (Exact) return ImportExact(bytes);
+
+  if (bytes.size() < 4 || bytes.substr(0, 4) != "MThd") throw ESmf2Mml(texts::kMsgNotSmf);
+  if (bytes.size() < 14) throw ESmf2Mml(texts::kMsgShortHeader);
+  const int trackCount = static_cast<int>(pelorund::BigEndianAt(AsBytes(bytes), 10, 2));
+  TimeBase = static_cast<uint16_t>(pelorund::BigEndianAt(AsBytes(bytes), 12, 2));
+  if (const std::string defect = pelorund::DivisionDefect(TimeBase); !defect.empty()) throw ESmf2Mml(defect);
+
+  // A chunk's events come in time order: a note-off can end its note as it is read, and the
+  // file's many note-offs need no place in the lists. Notes of a channel from several chunks are
+  // in order only once sorted; such a file is read again with its note-offs kept.
+  const bool durationsKnown = ReadChunks(bytes, trackCount, true);
+  if (!durationsKnown) ReadChunks(bytes, trackCount, false);
   if (!WriteBend) {
     for (TMmlTrack& track : Tracks) track.DeleteAll(TMmlKind::PitchBend);
   }
 
   SortAll();
   RescaleTo48();
-  ComputeDurations();
+  if (!durationsKnown) ComputeDurations();
   SortAll();
   ComputeGaps();
   SortAll();
@@ -365,7 +395,7 @@ void TSmf2Mml::RescaleTo48() {
     for (auto& event : track.Events) event->Time = event->Time * 48 / TimeBase;
 }
 
-int64_t TSmf2Mml::EndTime48() const { return TimeBase == 0 ? EndTime : EndTime * 48 / TimeBase; }
+int64_t TSmf2Mml::EndTime48() const { return Ticks48(EndTime); }
 
 void TSmf2Mml::ComputeDurations() {
   const int64_t songEnd = EndTime48();

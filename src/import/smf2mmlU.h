@@ -81,7 +81,8 @@ class TMmlNoteOn : public TMmlEvent {
   int64_t Duration = 0;  // ticks until the next note-on or note-off of the key
 };
 
-/// A note-off of the file (gone after ComputeDurations) or a rest inserted by InsertRests.
+/// A note-off of the file (where the reader could not match it at once; gone after
+/// ComputeDurations) or a rest inserted by InsertRests.
 class TMmlNoteOff : public TMmlEvent {
  public:
   TMmlNoteOff() : TMmlEvent(TMmlKind::NoteOff) {}
@@ -239,7 +240,8 @@ class TSmf2Mml {
   void SortAll();
   /// Event times from file ticks to 48 ticks per quarter note, truncated.
   void RescaleTo48();
-  /// Note durations up to the next note-on or note-off of the key; removes the note-offs.
+  /// Note durations up to the next note-on or note-off of the key; removes the note-offs. Import
+  /// runs it only for a file whose notes of a channel lie in several chunks (see ReadChunks).
   void ComputeDurations();
   /// Gap of every event but the last: the time to the next event.
   void ComputeGaps();
@@ -277,12 +279,41 @@ class TSmf2Mml {
 
  private:
   void AddProblem(std::string text);
+  /// The channels' notes while the chunks are read (see ReadChunks).
+  struct TSoundingNotes {
+    int Chunk = 0;                           // the chunk that gave the channel its notes; 0: none yet
+    std::array<TMmlNoteOn*, 256> ByKey = {};  // the note-on of each key still waiting for its end
+  };
+
+  /// Reads the track chunks of `bytes` after the header into the sixteen lists, between their
+  /// start and end markers. With `matchNoteOffs`, a note-off is not kept: it gives the note it ends
+  /// its duration as it is read. False when that cannot be done, for notes of one channel came
+  /// from more than one chunk.
+  bool ReadChunks(std::string_view bytes, int trackCount, bool matchNoteOffs);
   /// Reads the events of one track chunk up to `end`; false when the data ran out.
   bool ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNumber);
+  /// While note-offs are matched: where the note of `key` sounding on `channel` is kept. A note
+  /// event from another chunk than the channel's earlier ones sets notesShared_.
+  TMmlNoteOn*& SoundingNote(int channel, uint8_t key, int chunkNumber) {
+    TSoundingNotes& notes = sounding_[static_cast<size_t>(channel)];
+    if (notes.Chunk != chunkNumber) {
+      if (notes.Chunk != 0) notesShared_ = true;
+      notes.Chunk = chunkNumber;
+    }
+    return notes.ByKey[key];
+  }
+  /// A time in file ticks at 48 ticks per quarter note, truncated.
+  [[nodiscard]] int64_t Ticks48(int64_t fileTicks) const {
+    return TimeBase == 0 ? fileTicks : fileTicks * 48 / TimeBase;
+  }
   /// ImportBytes in exact mode: fills ExactSong.
   void ImportExact(std::string_view bytes);
   /// One track chunk for ImportExact, appended to ExactSong; false when the data ran out.
   bool ReadExactChunk(pelorund::TByteReader& in, size_t end, int chunkNumber);
+
+  /// While ReadChunks matches note-offs: the notes of each channel (empty otherwise).
+  std::vector<TSoundingNotes> sounding_;
+  bool notesShared_ = false;  // notes of a channel came from more than one chunk
 };
 
 /// Generation state of MakeMml; reset at the start of every channel block.
