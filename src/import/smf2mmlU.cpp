@@ -374,14 +374,13 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
     for (TMmlTrack& track : Tracks) track.DeleteAll(TMmlKind::PitchBend);
   }
 
+  // One sort: rescaling keeps the order of times, ComputeDurations only removes and InsertRests
+  // puts each rest in its place.
   SortAll();
   RescaleTo48();
   if (!durationsKnown) ComputeDurations();
-  SortAll();
   ComputeGaps();
-  SortAll();
   InsertRests();
-  SortAll();
   ComputeGaps();
 }
 
