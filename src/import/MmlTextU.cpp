@@ -52,12 +52,29 @@ struct TShortText {
   }
 };
 
-// The name of each length up to a whole note, indexed by ticks; empty where there is none.
-constexpr auto kLengthByTicks = [] {
-  std::array<TShortText, kWholeNote + 1> names{};
-  for (const TLengthName& name : kLengthNames) names[static_cast<size_t>(name.Ticks)] = TShortText(name.Text);
-  return names;
-}();
+// A length as raw ticks, "*" and up to three digits.
+constexpr TShortText RawTicks(int64_t ticks) {
+  char text[4] = {'*'};
+  size_t size = 1;
+  for (int64_t unit = ticks >= 100 ? 100 : ticks >= 10 ? 10 : 1; unit > 0; unit /= 10)
+    text[size++] = static_cast<char>('0' + ticks / unit % 10);
+  return TShortText(std::string_view(text, size));
+}
+
+// The text of each length up to a whole note, indexed by ticks: its name, or raw ticks where it
+// has none. A gate is no note length: there the shortest names are written as raw ticks too.
+constexpr auto LengthTexts(bool gate) {
+  std::array<TShortText, kWholeNote + 1> texts{};
+  for (int64_t ticks = 0; ticks <= kWholeNote; ++ticks) texts[static_cast<size_t>(ticks)] = RawTicks(ticks);
+  for (const TLengthName& name : kLengthNames) {
+    if (gate && (name.Ticks == 3 || name.Ticks == 6 || name.Ticks == 9)) continue;
+    texts[static_cast<size_t>(name.Ticks)] = TShortText(name.Text);
+  }
+  return texts;
+}
+
+constexpr auto kStepTexts = LengthTexts(false);
+constexpr auto kGateTexts = LengthTexts(true);
 
 constexpr auto kShortNoteNames = [] {
   std::array<TShortText, std::size(texts::kNoteNames)> names{};
@@ -103,7 +120,7 @@ class TTextWriter {
   }
 
  private:
-  static constexpr size_t kSize = 64;
+  static constexpr size_t kSize = 512;
   static constexpr size_t kLongestNumber = 20;  // "-9223372036854775808"
 
   [[nodiscard]] size_t Left() const { return static_cast<size_t>(bytes_ + kSize - at_); }
@@ -138,14 +155,12 @@ std::string TextOf(Write write) {
 
 void AppendLength(TTextWriter& out, int64_t ticks, bool gate) {
   for (; ticks > kWholeNote; ticks -= kWholeNote) out.Put(kWholeNoteTie);
-  // A gate is no note length: the shortest names are written as raw ticks.
-  const bool raw = gate && (ticks == 3 || ticks == 6 || ticks == 9);
-  if (!raw && ticks >= 0 && kLengthByTicks[static_cast<size_t>(ticks)].Size > 0) {
-    out.Put(kLengthByTicks[static_cast<size_t>(ticks)]);
+  if (ticks < 0) {
+    out.Put('*');
+    out.PutNumber(ticks);
     return;
   }
-  out.Put('*');
-  out.PutNumber(ticks);
+  out.Put((gate ? kGateTexts : kStepTexts)[static_cast<size_t>(ticks)]);
 }
 
 void AppendRest(TTextWriter& out, int64_t ticks) {
