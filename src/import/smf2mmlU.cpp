@@ -381,7 +381,6 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
   if (!durationsKnown) ComputeDurations();
   ComputeGaps();
   InsertRests();
-  ComputeGaps();
 }
 
 void TSmf2Mml::SortAll() {
@@ -424,24 +423,31 @@ void TSmf2Mml::ComputeGaps() {
 
 void TSmf2Mml::InsertRests() {
   struct TRest {
-    TMmlEvent* Event;
-    size_t After;  // the note-on it follows
+    size_t After;    // the note-on it follows
+    int64_t Length;  // up to the next event
+    TMmlEvent* Event = nullptr;
   };
   std::vector<TRest> rests;
   for (TMmlTrack& track : Tracks) {
-    const size_t count = track.Events.size();
+    std::vector<TMmlEvent*>& events = track.Events;
+    const size_t count = events.size();
     rests.clear();
     for (size_t i = 0; i < count; ++i) {
-      const TMmlEvent& event = *track.Events[i];
+      const TMmlEvent& event = *events[i];
       if (event.Kind != TMmlKind::NoteOn) continue;
       const int64_t silence = event.Gap - static_cast<const TMmlNoteOn&>(event).Duration;
-      if (silence < 12) continue;
-      rests.push_back({track.Add<TMmlNoteOff>(event.Time + event.Gap - silence / 12 * 12), i});
+      if (silence >= 12) rests.push_back({i, silence / 12 * 12});
+    }
+    events.reserve(count + rests.size());  // the list grows once
+    for (TRest& rest : rests) {
+      TMmlEvent& note = *events[rest.After];
+      note.Gap -= rest.Length;
+      rest.Event = track.Add<TMmlNoteOff>(note.Time + note.Gap);
+      rest.Event->Gap = rest.Length;
     }
     // A rest starts no earlier than its note-on and at least 12 ticks before the next event, so
     // in time order it stands right after its note-on. The rests are moved there, from the back,
     // and the list stays in order.
-    std::vector<TMmlEvent*>& events = track.Events;
     size_t to = events.size();
     size_t from = count;
     for (auto rest = rests.rbegin(); rest != rests.rend(); ++rest) {

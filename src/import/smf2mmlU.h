@@ -245,7 +245,8 @@ class TSmf2Mml {
   void ComputeDurations();
   /// Gap of every event but the last: the time to the next event.
   void ComputeGaps();
-  /// Appends a rest of whole sixteenth notes after every note followed by 12 or more silent ticks.
+  /// Inserts a rest of whole sixteenth notes after every note followed by 12 or more silent ticks;
+  /// the note's gap then ends where the rest starts.
   void InsertRests();
 
   /// EndTime in 48 ticks per quarter note, converted like the event times.
