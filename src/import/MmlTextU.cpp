@@ -52,14 +52,24 @@ struct TShortText {
   }
 };
 
-// A length as raw ticks, "*" and up to three digits.
-constexpr TShortText RawTicks(int64_t ticks) {
-  char text[4] = {'*'};
-  size_t size = 1;
-  for (int64_t unit = ticks >= 100 ? 100 : ticks >= 10 ? 10 : 1; unit > 0; unit /= 10)
-    text[size++] = static_cast<char>('0' + ticks / unit % 10);
+// `prefix` (one byte at most) and the decimal digits of `value`, 0 to 999.
+constexpr TShortText Decimal(std::string_view prefix, int64_t value) {
+  char text[4] = {};
+  size_t size = prefix.copy(text, 1);
+  for (int64_t unit = value >= 100 ? 100 : value >= 10 ? 10 : 1; unit > 0; unit /= 10)
+    text[size++] = static_cast<char>('0' + value / unit % 10);
   return TShortText(std::string_view(text, size));
 }
+
+// A length as raw ticks: "*" and the ticks.
+constexpr TShortText RawTicks(int64_t ticks) { return Decimal("*", ticks); }
+
+// The numbers an import writes most: velocities and their changes.
+constexpr auto kSmallNumbers = [] {
+  std::array<TShortText, 256> numbers{};
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = Decimal("", static_cast<int64_t>(i));
+  return numbers;
+}();
 
 // The text of each length up to a whole note, indexed by ticks: its name, or raw ticks where it
 // has none. A gate is no note length: there the shortest names are written as raw ticks too.
@@ -109,6 +119,8 @@ class TTextWriter {
     at_ += text.Size;
   }
   void PutNumber(int64_t value) {
+    if (value >= 0 && value < std::ssize(kSmallNumbers))
+      return Put(kSmallNumbers[static_cast<size_t>(value)]);
     Room(kLongestNumber);
     at_ = std::to_chars(at_, at_ + kLongestNumber, value).ptr;
   }

@@ -282,7 +282,7 @@ class TSmf2Mml {
   void AddProblem(std::string text);
   /// The channels' notes while the chunks are read (see ReadChunks).
   struct TSoundingNotes {
-    int Chunk = 0;                           // the chunk that gave the channel its notes; 0: none yet
+    int Chunk = 0;                            // the chunk that gave the channel its notes; 0: none yet
     std::array<TMmlNoteOn*, 256> ByKey = {};  // the note-on of each key still waiting for its end
   };
 
