@@ -3,6 +3,7 @@
 #include "import/smf2mmlU.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "common/AppUtils.h"
@@ -146,8 +147,9 @@ void TSmf2Mml::Import(const std::filesystem::path& fileName) {
 }
 
 bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNumber) {
-  // Kept far below where time * 48 could overflow, whatever MaxTime says.
-  const int64_t maxTime = std::clamp<int64_t>(MaxTime, 0, int64_t{1} << 40);
+  // Below 2^31 whatever MaxTime says: the events' spans are kept in 32 bits (and time * 48 stays
+  // far from overflow).
+  const int64_t maxTime = std::clamp<int64_t>(MaxTime, 0, std::numeric_limits<int32_t>::max());
   // time * 48 / TimeBase > maxTime, without a division for every event.
   const int64_t firstTooLate = (maxTime + 1) * TimeBase;
   int64_t time = 0;
@@ -189,7 +191,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
         if (!sounding_.empty()) {
           // The event ends the key's sounding note; a note-off has no other use and is not kept.
           TMmlNoteOn*& sounding = SoundingNote(status & 0x0F, a, chunkNumber);
-          if (sounding) sounding->Duration = Ticks48(time) - Ticks48(sounding->Time);
+          if (sounding) sounding->Duration = static_cast<int32_t>(Ticks48(time) - Ticks48(sounding->Time));
           sounding = on;
         } else if (!on) {
           auto* off = track.Add<TMmlNoteOff>(time);
@@ -345,7 +347,7 @@ bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNote
   const int64_t songEnd = EndTime48();
   for (const TSoundingNotes& notes : sounding_)
     for (TMmlNoteOn* on : notes.ByKey)
-      if (on) on->Duration = songEnd - Ticks48(on->Time);
+      if (on) on->Duration = static_cast<int32_t>(songEnd - Ticks48(on->Time));
   sounding_.clear();
   return true;
 }
@@ -404,7 +406,7 @@ void TSmf2Mml::ComputeDurations() {
       TMmlEvent& event = **it;
       if (event.Kind == TMmlKind::NoteOn) {
         auto& on = static_cast<TMmlNoteOn&>(event);
-        on.Duration = next[on.Note] - on.Time;
+        on.Duration = static_cast<int32_t>(next[on.Note] - on.Time);
         next[on.Note] = on.Time;
       } else if (event.Kind == TMmlKind::NoteOff) {
         const auto& off = static_cast<const TMmlNoteOff&>(event);
@@ -418,13 +420,13 @@ void TSmf2Mml::ComputeDurations() {
 void TSmf2Mml::ComputeGaps() {
   for (TMmlTrack& track : Tracks)
     for (size_t i = 0; i + 1 < track.Events.size(); ++i)
-      track.Events[i]->Gap = track.Events[i + 1]->Time - track.Events[i]->Time;
+      track.Events[i]->Gap = static_cast<int32_t>(track.Events[i + 1]->Time - track.Events[i]->Time);
 }
 
 void TSmf2Mml::InsertRests() {
   struct TRest {
     size_t After;    // the note-on it follows
-    int64_t Length;  // up to the next event
+    int32_t Length;  // up to the next event
     TMmlEvent* Event = nullptr;
   };
   std::vector<TRest> rests;
@@ -435,7 +437,7 @@ void TSmf2Mml::InsertRests() {
     for (size_t i = 0; i < count; ++i) {
       const TMmlEvent& event = *events[i];
       if (event.Kind != TMmlKind::NoteOn) continue;
-      const int64_t silence = event.Gap - static_cast<const TMmlNoteOn&>(event).Duration;
+      const int32_t silence = event.Gap - static_cast<const TMmlNoteOn&>(event).Duration;
       if (silence >= 12) rests.push_back({i, silence / 12 * 12});
     }
     events.reserve(count + rests.size());  // the list grows once

@@ -58,8 +58,10 @@ class TMmlEvent {
   virtual std::string ToMml(TMmlTextState& state) = 0;
 
   int64_t Time = 0;  // file ticks until RescaleTo48, then 48 per quarter note
-  int64_t Gap = 0;   // ticks to the next event of the track; 0 for the last
-  TMmlKind Kind;     // the event's own class
+  // Spans of a song fit 32 bits, for the reader keeps times below 2^31: an event then takes 24
+  // bytes and a note 32, which counts at hundreds of thousands of events.
+  int32_t Gap = 0;  // ticks to the next event of the track; 0 for the last
+  TMmlKind Kind;    // the event's own class
 };
 
 /// Start and end markers; system-common and real-time statuses.
@@ -73,12 +75,12 @@ class TMmlNoteOn : public TMmlEvent {
  public:
   TMmlNoteOn() : TMmlEvent(TMmlKind::NoteOn) {}
   std::string ToMml(TMmlTextState& state) override;
-  // The small fields first, packed after the base's: 40 bytes a note, not 48.
+  // The small fields first, packed after the base's: 32 bytes a note, not 40.
   uint8_t Note = 0;
   uint8_t Velocity = 0;
   uint8_t PitchClass = 0;
   int Octave = 0;
-  int64_t Duration = 0;  // ticks until the next note-on or note-off of the key
+  int32_t Duration = 0;  // ticks until the next note-on or note-off of the key
 };
 
 /// A note-off of the file (where the reader could not match it at once; gone after
@@ -267,6 +269,7 @@ class TSmf2Mml {
   bool Exact = false;
 
   /// Latest event time kept, in 48 ticks per quarter note: the longest song the compiler writes.
+  /// Held below 2^31 whatever its value.
   int64_t MaxTime = 0x0FFFFFFF;
   /// Largest MML text MakeMml produces before it gives up with ESmf2Mml.
   size_t MaxTextSize = size_t{256} << 20;

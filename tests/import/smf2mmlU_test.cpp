@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,19 @@ TEST(Smf2MmlImport, EventsPastTheLongestSongAreLeftOut) {
   ASSERT_EQ(1u, halved.Problems.size());
   EXPECT_EQ((std::vector<std::string>{"0 marker gap 0", "0 on 60 100 dur 100 gap 100", "100 marker gap 0"}),
             Lines(halved.Tracks[0]));
+
+  // Whatever MaxTime says, times stay below 2^31: a note on channel 2 across nine of the longest
+  // delta times of channel 3 would otherwise last longer than its 32 bits hold.
+  TSmf2Mml unlimited{std::filesystem::path()};
+  unlimited.MaxTime = std::numeric_limits<int64_t>::max();
+  std::string longest;
+  for (int i = 0; i < 9; ++i) longest += " FF FF FF 7F D2 00";  // 268435455 ticks each
+  unlimited.ImportBytes(SmfOfHex(48, {"00 91 3C 64" + longest + " 00 81 3C 00"}));
+  ASSERT_EQ(1u, unlimited.Problems.size());
+  EXPECT_NE(std::string::npos, unlimited.Problems.front().find("track chunk 1 runs past tick 2147483647"));
+  EXPECT_EQ((std::vector<std::string>{"0 marker gap 0", "0 on 60 100 dur 2147483640 gap 2147483640",
+                                      "2147483640 marker gap 0"}),
+            Lines(unlimited.Tracks[1]));
 }
 
 TEST(Smf2MmlImport, ImportingAgainStartsAfresh) {
