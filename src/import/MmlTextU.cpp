@@ -230,12 +230,12 @@ void AppendNoteOn(TTextWriter& out, TMmlNoteOn& note, TMmlTextState& state) {
 }
 
 bool HasNonAscii(std::string_view bytes) {
-  // Eight bytes at a time: the whole text of an import is looked at.
+  // Thirty-two bytes at a time: the whole text of an import is looked at.
   size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if ((word & 0x8080808080808080u) != 0) return true;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    uint64_t words[4];
+    std::memcpy(words, bytes.data() + i, 32);
+    if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) != 0) return true;
   }
   return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
                      [](char c) { return (c & 0x80) != 0; });

@@ -216,6 +216,26 @@ TEST(MmlText, LengthsAreWrittenInLengthNotation) {
   EXPECT_EQ("r1^*8", RestText(200));
 }
 
+TEST(MmlText, TextThatWouldPassForUtf8IsMarkedInItsTitleLine) {
+  const std::string mark = "\x83\x56\x83\x74\x83\x67JIS";  // "シフトJIS" in code page 932
+  const struct {
+    const char* Name;
+    std::string Text;  // of a text event: its length and bytes
+    std::string TitleLine;
+  } cases[] = {
+      {"ASCII only", "02 61 62", "' "},
+      {"code page 932 that is no UTF-8", "02 83 56", "' "},
+      // "ﾃｩ" in UTF-8 becomes C3 A9 in code page 932, which UTF-8 reads as "é".
+      {"code page 932 that is UTF-8 too", "06 EF BE 83 EF BD A9", "' " + mark},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<std::string> lines = SplitCrLf(Mml(SmfOfHex(48, {"00 FF 01 " + c.Text})));
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(c.TitleLine, lines[1]);
+  }
+}
+
 TEST(MmlText, TextLargerThanTheLimitIsRefused) {
   TSmf2Mml converter{std::filesystem::path()};
   converter.ImportBytes(SmfOfHex(48, {"00 90 3C 64  30 80 3C 00"}));
