@@ -94,6 +94,8 @@ TMmlEvent* TMmlTrack::Add(int64_t time, TMmlKind kind) {
   return Add<TMmlDummy>(time);
 }
 
+void TMmlTrack::Grow() { Events.reserve(std::max<size_t>(64, Events.capacity() * 2)); }
+
 void TMmlTrack::Delete(int index) {
   if (index < 0 || index >= Count()) return;
   Events[static_cast<size_t>(index)]->~TMmlEvent();

@@ -200,7 +200,7 @@ class TMmlTrack {
   template <class T>
   T* Add(int64_t time) {
     // Room first, so a failed allocation leaves no event outside the list.
-    if (Events.size() == Events.capacity()) Events.reserve(std::max<size_t>(64, Events.capacity() * 2));
+    if (Events.size() == Events.capacity()) Grow();
     T* event = arena_.Make<T>();
     event->Time = time;
     Events.push_back(event);
@@ -219,6 +219,9 @@ class TMmlTrack {
   std::vector<TMmlEvent*> Events;
 
  private:
+  /// Doubles the room of Events; out of line, so that Add stays small enough to be inlined.
+  void Grow();
+
   pelorund::TArena arena_;
 };
 
