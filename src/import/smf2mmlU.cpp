@@ -436,6 +436,7 @@ void TSmf2Mml::InsertRests() {
     std::vector<TMmlEvent*>& events = track.Events;
     const size_t count = events.size();
     rests.clear();
+    rests.reserve(count);  // a rest at most per event: room once, no regrowth and copies
     for (size_t i = 0; i < count; ++i) {
       const TMmlEvent& event = *events[i];
       if (event.Kind != TMmlKind::NoteOn) continue;
