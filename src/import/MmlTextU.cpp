@@ -165,14 +165,23 @@ std::string TextOf(Write write) {
   return text;
 }
 
+void AppendLongLength(TTextWriter& out, int64_t ticks, bool gate);
+
 void AppendLength(TTextWriter& out, int64_t ticks, bool gate) {
-  for (; ticks > kWholeNote; ticks -= kWholeNote) out.Put(kWholeNoteTie);
+  if (ticks < 0 || ticks > kWholeNote) return AppendLongLength(out, ticks, gate);
+  out.Put((gate ? kGateTexts : kStepTexts)[static_cast<size_t>(ticks)]);
+}
+
+// Whole notes tied before the rest of the length; raw ticks below 0. Kept apart, so that
+// AppendLength, run at every note, stays a look-up in a table without this loop's setup.
+void AppendLongLength(TTextWriter& out, int64_t ticks, bool gate) {
   if (ticks < 0) {
     out.Put('*');
     out.PutNumber(ticks);
     return;
   }
-  out.Put((gate ? kGateTexts : kStepTexts)[static_cast<size_t>(ticks)]);
+  for (; ticks > kWholeNote; ticks -= kWholeNote) out.Put(kWholeNoteTie);
+  AppendLength(out, ticks, gate);
 }
 
 void AppendRest(TTextWriter& out, int64_t ticks) {
