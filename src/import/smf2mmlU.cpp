@@ -156,6 +156,17 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
   const int64_t firstTooLate = (maxTime + 1) * TimeBase;
   int64_t time = 0;
   uint8_t running = 0;
+  // The time in 48ths where a note starts or ends, worked out once for a run of events at one
+  // time (chords, a note's end and the next one's start): a division costs more than the rest.
+  int64_t time48Of = -1;
+  int64_t time48 = 0;
+  auto now48 = [&] {
+    if (time48Of != time) {
+      time48Of = time;
+      time48 = Ticks48(time);
+    }
+    return static_cast<int32_t>(time48);
+  };
   while (in.Position() < end) {
     uint32_t delta = 0;
     if (!in.ReadVarLen(delta)) return false;
@@ -192,8 +203,10 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
         }
         if (!sounding_.empty()) {
           // The event ends the key's sounding note; a note-off has no other use and is not kept.
+          // Until its end is known, a sounding note's Duration holds its start in 48ths.
           TMmlNoteOn*& sounding = SoundingNote(status & 0x0F, a, chunkNumber);
-          if (sounding) sounding->Duration = static_cast<int32_t>(Ticks48(time) - Ticks48(sounding->Time));
+          if (sounding) sounding->Duration = now48() - sounding->Duration;
+          if (on) on->Duration = now48();
           sounding = on;
         } else if (!on) {
           auto* off = track.Add<TMmlNoteOff>(time);
@@ -349,7 +362,7 @@ bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNote
   const int64_t songEnd = EndTime48();
   for (const TSoundingNotes& notes : sounding_)
     for (TMmlNoteOn* on : notes.ByKey)
-      if (on) on->Duration = static_cast<int32_t>(songEnd - Ticks48(on->Time));
+      if (on) on->Duration = static_cast<int32_t>(songEnd - on->Duration);
   sounding_.clear();
   return true;
 }
@@ -393,8 +406,18 @@ void TSmf2Mml::SortAll() {
 
 void TSmf2Mml::RescaleTo48() {
   if (TimeBase == 48 || TimeBase == 0) return;
-  for (TMmlTrack& track : Tracks)
-    for (auto& event : track.Events) event->Time = event->Time * 48 / TimeBase;
+  for (TMmlTrack& track : Tracks) {
+    // Events come in runs of one time: a division for each new time, not for each event.
+    int64_t from = -1;
+    int64_t to = 0;
+    for (auto& event : track.Events) {
+      if (event->Time != from) {
+        from = event->Time;
+        to = from * 48 / TimeBase;
+      }
+      event->Time = to;
+    }
+  }
 }
 
 int64_t TSmf2Mml::EndTime48() const { return Ticks48(EndTime); }
