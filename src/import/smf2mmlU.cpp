@@ -157,13 +157,14 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
   int64_t time = 0;
   uint8_t running = 0;
   // The time in 48ths where a note starts or ends, worked out once for a run of events at one
-  // time (chords, a note's end and the next one's start): a division costs more than the rest.
+  // time (chords, a note's end and the next one's start).
+  const TTicksTo48 to48(TimeBase);
   int64_t time48Of = -1;
   int64_t time48 = 0;
   auto now48 = [&] {
     if (time48Of != time) {
       time48Of = time;
-      time48 = Ticks48(time);
+      time48 = to48(time);
     }
     return static_cast<int32_t>(time48);
   };
@@ -406,14 +407,15 @@ void TSmf2Mml::SortAll() {
 
 void TSmf2Mml::RescaleTo48() {
   if (TimeBase == 48 || TimeBase == 0) return;
+  const TTicksTo48 to48(TimeBase);
   for (TMmlTrack& track : Tracks) {
-    // Events come in runs of one time: a division for each new time, not for each event.
+    // Events come in runs of one time: converted once for each new time.
     int64_t from = -1;
     int64_t to = 0;
     for (auto& event : track.Events) {
       if (event->Time != from) {
         from = event->Time;
-        to = from * 48 / TimeBase;
+        to = to48(from);
       }
       event->Time = to;
     }

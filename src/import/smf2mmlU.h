@@ -64,6 +64,28 @@ class TMmlEvent {
   TMmlKind Kind;    // the event's own class
 };
 
+/// File ticks to 48 ticks per quarter note, truncated: ticks * 48 / timeBase for the times of a
+/// song (0 to 2^31 ticks once converted; a division of 1 to 32767). A 64-bit division is the
+/// dearest step of reading an event. The product with the reciprocal differs from the quotient by
+/// less than 2^-20, while a quotient lies at least 1/timeBase (over 2^-15) below the next whole
+/// number: truncated, it is the quotient or one less, which one comparison mends.
+class TTicksTo48 {
+ public:
+  explicit TTicksTo48(int timeBase) : base_(timeBase), scale_(timeBase > 0 ? 48.0 / timeBase : 0.0) {}
+  [[nodiscard]] int64_t operator()(int64_t ticks) const {
+    if (base_ <= 0) return ticks;
+    if (ticks < 0 || ticks > kLargest) return ticks * 48 / base_;
+    auto quotient = static_cast<int64_t>(static_cast<double>(ticks) * scale_);
+    if (ticks * 48 - quotient * base_ >= base_) ++quotient;
+    return quotient;
+  }
+
+ private:
+  static constexpr int64_t kLargest = int64_t{1} << 46;  // 2^31 quarter notes at the finest division
+  int64_t base_;
+  double scale_;
+};
+
 /// Start and end markers; system-common and real-time statuses.
 class TMmlDummy : public TMmlEvent {
  public:
@@ -310,9 +332,7 @@ class TSmf2Mml {
     return notes.ByKey[key];
   }
   /// A time in file ticks at 48 ticks per quarter note, truncated.
-  [[nodiscard]] int64_t Ticks48(int64_t fileTicks) const {
-    return TimeBase == 0 ? fileTicks : fileTicks * 48 / TimeBase;
-  }
+  [[nodiscard]] int64_t Ticks48(int64_t fileTicks) const { return TTicksTo48(TimeBase)(fileTicks); }
   /// ImportBytes in exact mode: fills ExactSong.
   void ImportExact(std::string_view bytes);
   /// One track chunk for ImportExact, appended to ExactSong; false when the data ran out.

@@ -362,6 +362,21 @@ TEST(Smf2MmlImport, ImportNamesTheFileItCannotRead) {
   }
 }
 
+TEST(Smf2MmlImport, TicksBecomeFortyEighthsAsByDivision) {
+  // Every division, at the times where truncation turns: each multiple of it and the tick before,
+  // near the start and near the latest time kept, 2^31 forty-eighths.
+  for (int64_t base = 1; base <= 32767; ++base) {
+    const smf2mmlU::TTicksTo48 to48(static_cast<int>(base));
+    const int64_t last = (int64_t{1} << 31) * base / 48;
+    for (const int64_t around : {int64_t{0}, base * 1000, last - base * 4}) {
+      for (int64_t ticks = around; ticks < around + base * 3 + 2; ticks += std::max<int64_t>(1, base / 7)) {
+        ASSERT_EQ(ticks * 48 / base, to48(ticks)) << ticks << " ticks at " << base;
+        ASSERT_EQ((ticks + 1) * 48 / base, to48(ticks + 1)) << ticks + 1 << " ticks at " << base;
+      }
+    }
+  }
+}
+
 TEST(Smf2MmlTrack, IndexesOutsideTheListAreHarmless) {
   TMmlTrack track;
   track.Add(5, TMmlKind::NoteOff);
