@@ -242,6 +242,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
       }
       case 0xE0: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
+        if (!WriteBend) break;  // read, and left out
         auto* bend = track.Add<TMmlPitchBend>(time);
         bend->BendLow = a;
         bend->BendHigh = b;
@@ -388,9 +389,6 @@ void TSmf2Mml::ImportBytes(std::string_view bytes) {
   // in order only once sorted; such a file is read again with its note-offs kept.
   const bool durationsKnown = ReadChunks(bytes, trackCount, true);
   if (!durationsKnown) ReadChunks(bytes, trackCount, false);
-  if (!WriteBend) {
-    for (TMmlTrack& track : Tracks) track.DeleteAll(TMmlKind::PitchBend);
-  }
 
   // One sort: rescaling keeps the order of times, ComputeDurations only removes and InsertRests
   // puts each rest in its place.
