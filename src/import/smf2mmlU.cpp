@@ -112,7 +112,9 @@ void TMmlTrack::DeleteAll(TMmlKind kind) {
 }
 
 void TMmlTrack::Clear() {
-  for (TMmlEvent* event : Events) event->~TMmlEvent();
+  if (ownersOfMemory_)
+    for (TMmlEvent* event : Events) event->~TMmlEvent();
+  ownersOfMemory_ = false;
   Events.clear();
   arena_.Release();
 }

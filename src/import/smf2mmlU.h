@@ -54,6 +54,9 @@ class TMmlEvent {
  public:
   explicit TMmlEvent(TMmlKind kind) : Kind(kind) {}
   virtual ~TMmlEvent() = default;
+  /// Whether the class holds members that own memory (a string): only then must the track run
+  /// its destructor. Every class that adds such a member says so.
+  static constexpr bool kOwnsMemory = false;
   /// The event's MML text (possibly empty or holding CR LF); may update the generation state.
   virtual std::string ToMml(TMmlTextState& state) = 0;
 
@@ -183,6 +186,7 @@ class TMmlMeta : public TMmlEvent {
  public:
   TMmlMeta() : TMmlEvent(TMmlKind::Meta) {}
   std::string ToMml(TMmlTextState& state) override;
+  static constexpr bool kOwnsMemory = true;
   uint8_t MetaType = 0;
   std::string Text;
   int Length = 0;  // bytes in Text
@@ -193,6 +197,7 @@ class TMmlExclucive : public TMmlEvent {
  public:
   TMmlExclucive() : TMmlEvent(TMmlKind::Exclucive) {}
   std::string ToMml(TMmlTextState& state) override;
+  static constexpr bool kOwnsMemory = true;
   std::string Data;
   int Length = 0;  // bytes in Data
 };
@@ -226,6 +231,7 @@ class TMmlTrack {
     T* event = arena_.Make<T>();
     event->Time = time;
     Events.push_back(event);
+    if constexpr (T::kOwnsMemory) ownersOfMemory_ = true;
     return event;
   }
   /// Destroys and removes the event at `index`; an index outside the list does nothing.
@@ -245,6 +251,9 @@ class TMmlTrack {
   void Grow();
 
   pelorund::TArena arena_;
+  // Whether an event that owns memory was added since Clear: the others' destructors do nothing,
+  // and running them for tens of thousands of notes is not free.
+  bool ownersOfMemory_ = false;
 };
 
 /// One import: reads an SMF into sixteen per-channel event lists. Create one per import, set the
