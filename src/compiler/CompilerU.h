@@ -197,7 +197,8 @@ class TCompiler : public TFuncList {
   void DoRest(std::string_view word, TFuncResult& result);
   void DoLoneConnectionMark(std::string_view word, TFuncResult& result);
   void LetterNote(int letterIndex, TFuncResult& result);
-  void PlayNote(int key, TFuncResult& result);
+  /// Plays `key` on `track`, the current one, with what follows it in the source.
+  void PlayNote(TTrackListItem& track, int key, TFuncResult& result);
   bool ReadChord(TTrackListItem& track, TFuncResult& result);
   void UpdatePitchBend(TTrackListItem& track, int64_t tick);
   [[nodiscard]] int PlainBend(const TTrackListItem& track) const;

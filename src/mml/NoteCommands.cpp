@@ -56,7 +56,7 @@ void TCompiler::LetterNote(int letterIndex, TFuncResult& result) {
   for (char accidental = Scanner.ReadAccidental(); accidental != ' '; accidental = Scanner.ReadAccidental())
     pitch += accidental == '-' ? -1 : 1;
   const int64_t key = pitch + (int64_t{track->Octave.GetValue()} + 1) * 12 + Transpose + track->KeyShift.GetValue();
-  PlayNote(ClampInt(key, 1, 127), result);
+  PlayNote(*track, ClampInt(key, 1, 127), result);
 }
 
 void TCompiler::DoNoteNumber(std::string_view, TFuncResult& result) {
@@ -66,7 +66,9 @@ void TCompiler::DoNoteNumber(std::string_view, TFuncResult& result) {
   // Note events carry a 7-bit key: a number outside it is brought in with a warning.
   std::string warning;
   const bool clamped = ClampParam(0, 127, key, warning);
-  PlayNote(key, result);
+  TTrackListItem* track = CurrentTrackOr(result);
+  if (!track) return;
+  PlayNote(*track, key, result);
   if (result.Ok && clamped) {
     result.Warning = true;
     result.Message = warning;
@@ -153,10 +155,7 @@ void TCompiler::WriteBendLfo(TTrackListItem& t, int64_t step) {
   }
 }
 
-void TCompiler::PlayNote(int key, TFuncResult& result) {
-  TTrackListItem* current = CurrentTrackOr(result);
-  if (!current) return;
-  TTrackListItem& t = *current;
+void TCompiler::PlayNote(TTrackListItem& t, int key, TFuncResult& result) {
   result.Ok = true;
 
   // 1. Expression at the note start.
