@@ -64,8 +64,10 @@ void TIniFile::SetText(std::string_view bytes) {
   sections_.clear();
   size_t pos = 0;
   while (pos < bytes.size()) {
-    // Lines end at CR LF, a lone CR or a lone LF.
-    const size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+    // Lines end at CR LF, a lone CR or a lone LF: compared here, for find_first_of searches its
+    // set with a call for every byte.
+    size_t end = pos;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
     const std::string_view line = Trim(bytes.substr(pos, end - pos));
     pos = end;
     if (bytes.substr(pos, 2) == "\r\n") {
