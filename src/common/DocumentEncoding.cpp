@@ -3,6 +3,8 @@
 #include "common/DocumentEncoding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "common/TextCodec.h"
 
@@ -13,6 +15,18 @@ namespace {
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
+
+bool IsAscii(std::string_view bytes) {
+  // Thirty-two bytes a step: whole sources and whole imported texts are looked at.
+  size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    uint64_t words[4];
+    std::memcpy(words, bytes.data() + i, 32);
+    if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) != 0) return false;
+  }
+  return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
+                     [](char c) { return (c & 0x80) == 0; });
+}
 
 bool IsValidUtf8(std::string_view bytes) {
   size_t i = 0;
@@ -52,8 +66,7 @@ bool IsValidUtf8(std::string_view bytes) {
 
 TTextEncoding DetectEncoding(std::string_view bytes) {
   if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) return TTextEncoding::Utf8Bom;
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii && IsValidUtf8(bytes)) return TTextEncoding::Utf8;
+  if (!IsAscii(bytes) && IsValidUtf8(bytes)) return TTextEncoding::Utf8;
   return TTextEncoding::Cp932;
 }
 

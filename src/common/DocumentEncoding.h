@@ -34,6 +34,8 @@ constexpr size_t Utf8Length(unsigned char lead) {
   return 1;
 }
 
+/// True when every byte is below 0x80.
+bool IsAscii(std::string_view bytes);
 /// True when `bytes` is well-formed UTF-8: no overlong form, surrogate or code point above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 /// Utf8Bom for bytes starting with a byte order mark; Utf8 for valid UTF-8 holding a byte above

@@ -74,9 +74,10 @@ bool TSourceText::Load(std::string_view fileBytes, bool offsets) {
 }
 
 bool TSourceText::LoadTaking(std::string&& fileBytes, bool offsets) {
-  if (offsets || DetectEncoding(fileBytes) != TTextEncoding::Cp932 || !EveryLineEndsWithCrLf(fileBytes))
-    return Load(std::string_view(fileBytes), offsets);
-  Encoding = TTextEncoding::Cp932;
+  // Only what Load would keep as it stands is taken over; the encoding is found once either way.
+  if (offsets || !EveryLineEndsWithCrLf(fileBytes)) return Load(std::string_view(fileBytes), offsets);
+  Encoding = DetectEncoding(fileBytes);
+  if (Encoding != TTextEncoding::Cp932) return Convert(DocumentToUtf8(fileBytes, Encoding));
   utf8Offsets_.clear();
   cp932_ = std::move(fileBytes);
   return true;

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/DocumentEncoding.h"
 #include "common/Format.h"
 #include "import/Smf2MmlTexts.h"
 #include "import/smf2mmlU.h"
@@ -328,7 +329,7 @@ std::string MetaText(uint8_t type, std::string_view data) {
 std::string SysExText(uint8_t status, std::string_view data) {
   const bool framed = status == 0xF0 && data.size() >= 2 && data.size() <= 252 &&
                       static_cast<uint8_t>(data.back()) == 0xF7 &&
-                      std::all_of(data.begin(), data.end() - 1, [](char c) { return (c & 0x80) == 0; });
+                      pelorund::IsAscii(data.substr(0, data.size() - 1));
   // "z" says it where it can: F0, at most 251 data bytes below 80, F7.
   if (framed) return "z$F0," + ByteList(data);
   return "%sysex " + Hex(status) + (data.empty() ? "" : "," + ByteList(data));

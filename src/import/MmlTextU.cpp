@@ -238,24 +238,12 @@ void AppendNoteOn(TTextWriter& out, TMmlNoteOn& note, TMmlTextState& state) {
   }
 }
 
-bool HasNonAscii(std::string_view bytes) {
-  // Thirty-two bytes at a time: the whole text of an import is looked at.
-  size_t i = 0;
-  for (; i + 32 <= bytes.size(); i += 32) {
-    uint64_t words[4];
-    std::memcpy(words, bytes.data() + i, 32);
-    if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) != 0) return true;
-  }
-  return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
-                     [](char c) { return (c & 0x80) != 0; });
-}
-
 /// A meta event's text in code page 932: valid UTF-8 holding more than ASCII is converted, a
 /// character code page 932 cannot hold becoming "?" (and `whole` false); other bytes are taken for
 /// code page 932 as they stand.
 std::string MetaTextCp932(std::string_view bytes, bool& whole) {
   whole = true;
-  if (!HasNonAscii(bytes) || !pelorund::IsValidUtf8(bytes)) return std::string(bytes);
+  if (pelorund::IsAscii(bytes) || !pelorund::IsValidUtf8(bytes)) return std::string(bytes);
   if (std::optional<std::string> converted = pelorund::Utf8ToCp932(bytes)) return *converted;
   whole = false;
   std::string out;
@@ -541,7 +529,7 @@ std::string MakeMml(TSmf2Mml& converter) {
   }
   // Text that is code page 932 but happens to be valid UTF-8 would be read as UTF-8: a mark in
   // the title line that no UTF-8 text holds keeps the file's encoding unmistakable.
-  if (HasNonAscii(mml) && pelorund::IsValidUtf8(mml))
+  if (!pelorund::IsAscii(mml) && pelorund::IsValidUtf8(mml))
     mml.insert(titleLine + 2, texts::kCp932Mark);
   return mml;
 }

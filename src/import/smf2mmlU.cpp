@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/AppUtils.h"
+#include "common/DocumentEncoding.h"
 #include "common/FileUtils.h"
 #include "common/Format.h"
 #include "common/StableSort.h"
@@ -263,7 +264,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
                                       chunkNumber));
           break;
         }
-        if (std::any_of(body.begin(), body.end(), [](char c) { return (c & 0x80) != 0; })) {
+        if (!pelorund::IsAscii(body)) {
           AddProblem(
               pelorund::Format(texts::kProblemBrokenExclusive, static_cast<long long>(time), chunkNumber));
           break;

@@ -37,6 +37,19 @@ TEST(DocumentEncoding, DetectsByTheByteOrderMarkOrValidUtf8WithNonAsciiBytes) {
   }
 }
 
+TEST(DocumentEncoding, AsciiIsEveryByteBelow80WhereverTheOtherStands) {
+  // Lengths about the 32 bytes read a step; one byte at 0x80 at each place, or none.
+  for (const size_t size : {0u, 1u, 31u, 32u, 33u, 64u, 70u}) {
+    const std::string ascii(size, '\x7F');
+    EXPECT_TRUE(pelorund::IsAscii(ascii)) << size;
+    for (size_t at = 0; at < size; ++at) {
+      std::string bytes = ascii;
+      bytes[at] = '\x80';
+      EXPECT_FALSE(pelorund::IsAscii(bytes)) << size << " bytes, at " << at;
+    }
+  }
+}
+
 TEST(DocumentEncoding, EveryEncodingRoundTripsThroughUtf8) {
   const std::string utf8 = "' 春の歌\r\nt120 c d e\r\n";
   const struct {
@@ -119,6 +132,7 @@ TEST(SourceText, LoadTakesAFileInEitherEncodingWithUniformLineEnds) {
   } cases[] = {
       {Cp932("あc\nd"), TTextEncoding::Cp932},
       {"あc\nd", TTextEncoding::Utf8},
+      {"あc\r\nd\r\n", TTextEncoding::Utf8},  // its lines already end with CR LF
       {std::string(pelorund::kUtf8Bom) + "あc\rd", TTextEncoding::Utf8Bom},
   };
   for (const auto& c : cases) {
