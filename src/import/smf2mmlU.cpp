@@ -321,11 +321,15 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
   return true;
 }
 
-bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNoteOffs) {
+void TSmf2Mml::ClearWhatWasRead() {
   for (TMmlTrack& track : Tracks) track.Clear();
   Problems.clear();
   EventsRead = 0;
   EndTime = 0;
+}
+
+bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNoteOffs) {
+  ClearWhatWasRead();
   sounding_.assign(matchNoteOffs ? Tracks.size() : 0, {});
   notesShared_ = false;
   for (TMmlTrack& track : Tracks) track.Add(0, TMmlKind::Dummy);
@@ -373,10 +377,7 @@ bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNote
 }
 
 void TSmf2Mml::ImportBytes(std::string_view bytes) {
-  for (TMmlTrack& track : Tracks) track.Clear();
-  Problems.clear();
-  EventsRead = 0;
-  EndTime = 0;
+  ClearWhatWasRead();  // also when the file is refused
   TimeBase = 0;
   ExactSong = {};
   if (Exact) return ImportExact(bytes);
@@ -423,7 +424,7 @@ void TSmf2Mml::RescaleTo48() {
   }
 }
 
-int64_t TSmf2Mml::EndTime48() const { return Ticks48(EndTime); }
+int64_t TSmf2Mml::EndTime48() const { return TTicksTo48(TimeBase)(EndTime); }
 
 void TSmf2Mml::ComputeDurations() {
   const int64_t songEnd = EndTime48();

@@ -340,8 +340,8 @@ class TSmf2Mml {
     }
     return notes.ByKey[key];
   }
-  /// A time in file ticks at 48 ticks per quarter note, truncated.
-  [[nodiscard]] int64_t Ticks48(int64_t fileTicks) const { return TTicksTo48(TimeBase)(fileTicks); }
+  /// Empties the lists, Problems, EventsRead and EndTime.
+  void ClearWhatWasRead();
   /// ImportBytes in exact mode: fills ExactSong.
   void ImportExact(std::string_view bytes);
   /// One track chunk for ImportExact, appended to ExactSong; false when the data ran out.
