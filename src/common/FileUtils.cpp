@@ -32,7 +32,10 @@ namespace {
 // processor first, which takes tens of microseconds in a virtual machine, for every file written.
 uint64_t RandomBits() {
   uint64_t bits = 0;
-  if (::getentropy(&bits, sizeof bits) != 0) bits = (uint64_t{std::random_device{}()} << 32) | std::random_device{}();
+  if (::getentropy(&bits, sizeof bits) != 0) {
+    std::random_device device;
+    bits = (uint64_t{device()} << 32) | device();
+  }
   return bits;
 }
 

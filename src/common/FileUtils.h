@@ -16,8 +16,8 @@ namespace pelorund {
 /// 100,000,000 bytes), so that a device such as /dev/zero cannot make a reader run for ever.
 inline constexpr uint64_t kMaxInputBytes = 128 * 1024 * 1024;
 
-/// The whole file as bytes, or nothing when it cannot be opened or read or holds more than
-/// `maxBytes`. With `start`, a file that does not begin with those bytes is read no further: its
+/// The whole file as bytes, or nothing when it cannot be opened or read, is a folder or holds more
+/// than `maxBytes`. With `start`, a file that does not begin with those bytes is read no further: its
 /// first bytes come back for the caller to refuse.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& fileName, uint64_t maxBytes = kMaxInputBytes,
                                          std::string_view start = {});

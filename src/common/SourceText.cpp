@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
 
 #include "common/Cp932.h"
 #include "common/FileUtils.h"
@@ -13,9 +12,7 @@
 namespace pelorund {
 
 std::optional<std::string> ReadSourceFile(const std::filesystem::path& fileName) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) return std::nullopt;
-  return ReadFileBytes(fileName);
+  return ReadFileBytes(fileName);  // nothing for a folder too
 }
 
 namespace {
