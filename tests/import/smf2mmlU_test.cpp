@@ -363,8 +363,8 @@ TEST(Smf2MmlImport, ImportNamesTheFileItCannotRead) {
 }
 
 TEST(Smf2MmlImport, TicksBecomeFortyEighthsAsByDivision) {
-  // Every division, at the times where truncation turns: each multiple of it and the tick before,
-  // near the start and near the latest time kept, 2^31 forty-eighths.
+  // Every division, over three of its spans in steps of a seventh of it, each tick with the one
+  // after it: near the start, further on, and near the latest time kept, 2^31 forty-eighths.
   for (int64_t base = 1; base <= 32767; ++base) {
     const smf2mmlU::TTicksTo48 to48(static_cast<int>(base));
     const int64_t last = (int64_t{1} << 31) * base / 48;
