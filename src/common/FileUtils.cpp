@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/Pages.h"
+
 namespace fs = std::filesystem;
 
 namespace pelorund {
@@ -152,6 +154,8 @@ std::optional<std::string> ReadFileBytes(const fs::path& fileName, uint64_t maxB
   if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > bytes.size()) {
     if (static_cast<uint64_t>(st.st_size) > maxBytes) return std::nullopt;
     const size_t have = bytes.size();
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    PrefaultForWriting(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<size_t>(st.st_size));
     if (!fill(have)) return std::nullopt;
   }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/FileUtils.h"
+#include "common/Pages.h"
 #include "common/StableSort.h"
 #include "smf/SmfBytes.h"
 
@@ -77,8 +78,9 @@ std::span<const uint8_t> TSmf::Data(const TSmfEvent& event) const {
   return {store_.data() + event.Value + 4, length};
 }
 
-void TSmf::AppendGrowing(TSmfEvent event, unsigned bytes) {
-  events_.reserve(std::max<size_t>(16, events_.capacity() * 2));
+void TSmf::AppendPreparing(TSmfEvent event, unsigned bytes) {
+  if (events_.size() == events_.capacity()) events_.reserve(std::max<size_t>(16, events_.capacity() * 2));
+  preparedEnd_ = pelorund::PrefaultNext(events_);
   events_.push_back(event);
   Tally(event, bytes);
 }
@@ -222,7 +224,9 @@ void TSmf::WriteTrack(std::vector<uint8_t>& out) const {
   std::array<uint8_t, 4096> chunk;  // written before it is read: left uninitialised
   uint8_t* at = chunk.data();
   uint8_t* const full = chunk.data() + chunk.size() - 10;  // no room for a delta time and a head
+  size_t prepared = out.size();  // `out` is mapped up to here
   auto flush = [&] {
+    if (out.size() + chunk.size() > prepared) prepared = pelorund::PrefaultNext(out);
     out.insert(out.end(), chunk.data(), at);
     at = chunk.data();
   };

@@ -89,7 +89,10 @@ class TSmf {
   void AddDirect(int64_t tick, std::span<const uint8_t> bytes);
 
   /// Makes room for `events` events at once (a hint; the list grows past it as needed).
-  void Reserve(size_t events) { events_.reserve(events); }
+  void Reserve(size_t events) {
+    events_.reserve(events);
+    preparedEnd_ = events_.size();  // the list may have moved
+  }
   /// Number of events in the list.
   [[nodiscard]] size_t Count() const { return events_.size(); }
   /// The event at `index` (0..Count()-1) in the list's current order.
@@ -128,14 +131,14 @@ class TSmf {
   /// besides any stored data: 7 for a three-byte channel message, 10 for any other head (a status
   /// and meta type, a length).
   void Append(TSmfEvent event, unsigned bytes = 10) {
-    // The list is reserved ahead: growing it is rare and kept out of line, so that adding a note
-    // stays a few instructions where it is called.
-    if (events_.size() == events_.capacity()) [[unlikely]]
-      return AppendGrowing(event, bytes);
+    // Growing the list and mapping its next pages are rare and kept out of line, so that adding a
+    // note stays a few instructions where it is called.
+    if (events_.size() == events_.capacity() || events_.size() == preparedEnd_) [[unlikely]]
+      return AppendPreparing(event, bytes);
     events_.push_back(event);
     Tally(event, bytes);
   }
-  void AppendGrowing(TSmfEvent event, unsigned bytes);
+  void AppendPreparing(TSmfEvent event, unsigned bytes);
   /// Keeps EndTick, the size bound and the order of the list up to date with an added event.
   void Tally(const TSmfEvent& event, unsigned bytes) {
     inOrder_ = inOrder_ && event.Tick >= latestTick_;
@@ -150,6 +153,7 @@ class TSmf {
   int32_t Store(std::span<const uint8_t> bytes, uint8_t closing = 0);
 
   std::vector<TSmfEvent> events_;
+  size_t preparedEnd_ = 0;  // the events below it have their pages mapped
   std::vector<uint8_t> store_;  // each entry: its length in 4 bytes, then its bytes
   int32_t serials_ = 0;         // note-ons added since Clear
   uint64_t sizeBound_ = 0;
