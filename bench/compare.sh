@@ -4,7 +4,8 @@
 #
 # Side by side, whole processes, with hyperfine: pelorund-cli against the programs people reach for
 # to do the same work (Debian's abcmidi for text to MIDI and back, the fluidsynth command line for
-# rendering). Installs hyperfine and abcmidi when they are missing. Prints a table of medians.
+# rendering). Installs hyperfine and abcmidi when they are missing. Prints a table of medians, and
+# the peers' ratios again from runs taken in turn (bench/in-turn.py).
 #
 # Usage: bench/compare.sh [BUILD_DIR]     (default build/, built with ./run.sh or ./test.sh)
 set -euo pipefail
@@ -114,3 +115,21 @@ echo
 echo "| work | pelorund-cli | peer | ratio (peer time / ours) |"
 echo "|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
+
+# The same pairs again, in turn: hyperfine times each side in a block of its own, and the
+# machine's drift between the blocks enters the ratios above.
+echo
+echo "In turn (both sides in each round, in a random order; medians):"
+echo
+echo "| work | pelorund-cli | peer | ratio (peer time / ours) |"
+echo "|---|---|---|---|"
+in_turn=bench/in-turn.py
+/usr/bin/python3 "${in_turn}" 300 "compile 40,000 eighth notes" \
+  "${cli} compile ${work}/tune.mml -o ${work}/tune.mid" "abc2midi ${work}/tune.abc -o ${work}/tune-abc.mid"
+if [[ -n ${largest} ]]; then
+  /usr/bin/python3 "${in_turn}" 300 "import $(basename "${largest}")" \
+    "${cli} import ${largest} -o ${work}/largest.mml" "midi2abc -f ${largest} -o ${work}/largest.abc"
+fi
+/usr/bin/python3 "${in_turn}" 50 "import a generated 200,000-note file" \
+  "${cli} import ${work}/generated.mid -o ${work}/generated.mml" \
+  "midi2abc -f ${work}/generated.mid -o ${work}/generated.abc"
