@@ -131,7 +131,14 @@ void TCompiler::Run(TFuncResult& result) {
       result.Ok = false;
       result.Message = kMsgTooManyCommands;
     } else {
-      CallFunc(CommandKey(word), result);
+      const std::string_view key = CommandKey(word);
+      // A note letter, most of a song, is played without the table: a call through it is an
+      // indirect one, which the processor mispredicts wherever notes and other commands alternate.
+      if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'G') {
+        LetterNote(key[0] - 'A', result);
+      } else {
+        CallFunc(key, result);
+      }
       if (result.Ok) CheckLimits(result);
     }
     if (!result.Ok) {
