@@ -134,7 +134,7 @@ void TCompiler::Run(TFuncResult& result) {
       const std::string_view key = CommandKey(word);
       // A note letter, most of a song, is played without the table: a call through it is an
       // indirect one, which the processor mispredicts wherever notes and other commands alternate.
-      if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'G') {
+      if (IsNoteLetter(key)) {
         LetterNote(key[0] - 'A', result);
       } else {
         CallFunc(key, result);

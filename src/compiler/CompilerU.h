@@ -197,8 +197,14 @@ class TCompiler : public TFuncList {
   void DoRest(std::string_view word, TFuncResult& result);
   void DoLoneConnectionMark(std::string_view word, TFuncResult& result);
   void LetterNote(int letterIndex, TFuncResult& result);
+  /// A command key of a note letter, A to G: Run plays these itself, past the command table.
+  static bool IsNoteLetter(std::string_view key) { return key.size() == 1 && key[0] >= 'A' && key[0] <= 'G'; }
   /// Plays `key` on `track`, the current one, with what follows it in the source.
   void PlayNote(TTrackListItem& track, int key, TFuncResult& result);
+  /// PlayNote on the current track, created on demand; fails as CurrentTrackOr does.
+  void PlayNoteOnCurrentTrack(int key, TFuncResult& result) {
+    if (TTrackListItem* track = CurrentTrackOr(result)) PlayNote(*track, key, result);
+  }
   bool ReadChord(TTrackListItem& track, TFuncResult& result);
   void UpdatePitchBend(TTrackListItem& track, int64_t tick);
   [[nodiscard]] int PlainBend(const TTrackListItem& track) const;

@@ -23,18 +23,19 @@ constexpr size_t kMaxTextBytes = 255;  // what a meta event's Text keeps
 // and F7 included.
 constexpr size_t kMaxExclusiveBytes = 252;  // after F0, the closing F7 included
 
-TMmlKind ControllerKind(uint8_t controller) {
+// A control change; the controllers MML has commands of its own get classes of their own.
+TMmlControlChange* AddControlChange(TMmlTrack& track, int64_t time, uint8_t controller) {
   switch (controller) {
     case 1:
-      return TMmlKind::CCMod;
+      return track.Add<TMmlCCMod>(time);
     case 7:
-      return TMmlKind::CCVol;
+      return track.Add<TMmlCCVol>(time);
     case 10:
-      return TMmlKind::CCPan;
+      return track.Add<TMmlCCPan>(time);
     case 11:
-      return TMmlKind::CCExp;
+      return track.Add<TMmlCCExp>(time);
     default:
-      return TMmlKind::ControlChange;
+      return track.Add<TMmlControlChange>(time);
   }
 }
 
@@ -57,42 +58,6 @@ std::string PrintableTag(std::string_view tag) {
 TMmlEvent* TMmlTrack::Get(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   return Events[static_cast<size_t>(index)];
-}
-
-TMmlEvent* TMmlTrack::Add(int64_t time, TMmlKind kind) {
-  switch (kind) {
-    case TMmlKind::Dummy:
-      return Add<TMmlDummy>(time);
-    case TMmlKind::NoteOn:
-      return Add<TMmlNoteOn>(time);
-    case TMmlKind::NoteOff:
-      return Add<TMmlNoteOff>(time);
-    case TMmlKind::KeyPressure:
-      return Add<TMmlKeyPressure>(time);
-    case TMmlKind::ControlChange:
-      return Add<TMmlControlChange>(time);
-    case TMmlKind::CCMod:
-      return Add<TMmlCCMod>(time);
-    case TMmlKind::CCVol:
-      return Add<TMmlCCVol>(time);
-    case TMmlKind::CCPan:
-      return Add<TMmlCCPan>(time);
-    case TMmlKind::CCExp:
-      return Add<TMmlCCExp>(time);
-    case TMmlKind::ProgramChange:
-      return Add<TMmlProgramChange>(time);
-    case TMmlKind::ChannelPressure:
-      return Add<TMmlChannelPressure>(time);
-    case TMmlKind::PitchBend:
-      return Add<TMmlPitchBend>(time);
-    case TMmlKind::Meta:
-      return Add<TMmlMeta>(time);
-    case TMmlKind::Exclucive:
-      return Add<TMmlExclucive>(time);
-    case TMmlKind::Tempo:
-      return Add<TMmlTempo>(time);
-  }
-  return Add<TMmlDummy>(time);
 }
 
 void TMmlTrack::Grow() { Events.reserve(std::max<size_t>(64, Events.capacity() * 2)); }
@@ -228,7 +193,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
       }
       case 0xB0: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
-        auto* control = static_cast<TMmlControlChange*>(track.Add(time, ControllerKind(a)));
+        TMmlControlChange* control = AddControlChange(track, time, a);
         control->Controller = a;
         control->Value = b;
         break;
@@ -277,16 +242,16 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
       case 0xF1:
       case 0xF3:
         if (!in.Skip(1)) return false;
-        track.Add(time, TMmlKind::Dummy);
+        track.Add<TMmlDummy>(time);
         break;
       case 0xF2:
         if (!in.Skip(2)) return false;
-        track.Add(time, TMmlKind::Dummy);
+        track.Add<TMmlDummy>(time);
         break;
       case 0xF7: {
         uint32_t length = 0;
         if (!in.ReadVarLen(length) || !in.Skip(length)) return false;
-        track.Add(time, TMmlKind::Dummy);
+        track.Add<TMmlDummy>(time);
         break;
       }
       case 0xFF: {
@@ -313,7 +278,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
         break;
       }
       default:  // F4, F5, F6, F8 to FE
-        track.Add(time, TMmlKind::Dummy);
+        track.Add<TMmlDummy>(time);
         break;
     }
     ++EventsRead;
@@ -332,7 +297,7 @@ bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNote
   ClearWhatWasRead();
   sounding_.assign(matchNoteOffs ? Tracks.size() : 0, {});
   notesShared_ = false;
-  for (TMmlTrack& track : Tracks) track.Add(0, TMmlKind::Dummy);
+  for (TMmlTrack& track : Tracks) track.Add<TMmlDummy>(0);
 
   // Reading goes on at byte 14 whatever length the header declares.
   size_t pos = 14;
@@ -366,7 +331,7 @@ bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNote
     pos = end;  // the next chunk is read from its declared place
   }
 
-  for (TMmlTrack& track : Tracks) track.Add(EndTime, TMmlKind::Dummy);
+  for (TMmlTrack& track : Tracks) track.Add<TMmlDummy>(EndTime);
   // What still sounds lasts to the end of the song.
   const int64_t songEnd = EndTime48();
   for (const TSoundingNotes& notes : sounding_)

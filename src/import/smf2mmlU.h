@@ -221,9 +221,7 @@ class TMmlTrack {
   [[nodiscard]] int Count() const { return static_cast<int>(Events.size()); }
   /// The event at `index`, or nullptr for an index outside the list.
   [[nodiscard]] TMmlEvent* Get(int index) const;
-  /// Creates an event of `kind` at `time`, appends it and returns it.
-  TMmlEvent* Add(int64_t time, TMmlKind kind);
-  /// The same for an event class known where it is written.
+  /// Creates an event of class T at `time`, appends it and returns it.
   template <class T>
   T* Add(int64_t time) {
     // Room first, so a failed allocation leaves no event outside the list.

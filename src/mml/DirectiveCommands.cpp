@@ -111,7 +111,5 @@ void TCompiler::DoPercussionMode(std::string_view word, TFuncResult& result) {
 
 void TCompiler::DoPercussionNote(std::string_view word, TFuncResult& result) {
   // A fixed key: no accidentals, and neither octave, %TRANSPOSE nor @K applies.
-  TTrackListItem* track = CurrentTrackOr(result);
-  if (!track) return;
-  PlayNote(*track, ParcNote[static_cast<uint8_t>(word[1]) & 0x7F], result);
+  PlayNoteOnCurrentTrack(ParcNote[static_cast<uint8_t>(word[1]) & 0x7F], result);
 }

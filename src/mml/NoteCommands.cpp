@@ -29,6 +29,7 @@ int ChordToneValue(std::string_view item) {
 }  // namespace
 
 void TCompiler::RegisterNoteCommands() {
+  // Run plays A to G without the table (IsNoteLetter); their lines stay for the table's users.
   static constexpr TCommandEntry kNoteCommands[] = {
       {"A", &TCompiler::DoNoteLetter},
       {"B", &TCompiler::DoNoteLetter},
@@ -66,9 +67,7 @@ void TCompiler::DoNoteNumber(std::string_view, TFuncResult& result) {
   // Note events carry a 7-bit key: a number outside it is brought in with a warning.
   std::string warning;
   const bool clamped = ClampParam(0, 127, key, warning);
-  TTrackListItem* track = CurrentTrackOr(result);
-  if (!track) return;
-  PlayNote(*track, key, result);
+  PlayNoteOnCurrentTrack(key, result);
   if (result.Ok && clamped) {
     result.Warning = true;
     result.Message = warning;

@@ -4,30 +4,34 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace pelorund {
 namespace {
 
 // Mapping ahead must never change what the memory holds: a wrong kind of advice (one that drops
-// the pages) would hand back zeros where the list's events were.
+// the pages) would hand back zeros where the list's events were. Every range is large enough to
+// be mapped (ranges below 16 KiB are left alone).
 TEST(Pages, PrefaultingKeepsTheContents) {
   std::vector<uint8_t> bytes(512 * 1024);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
   const std::vector<uint8_t> before = bytes;
   const struct {
     size_t start, length;
-  } ranges[] = {{0, bytes.size()}, {1, 100'000}, {4095, 4097}, {300'001, 17}, {0, 0}, {bytes.size() - 20'000, 20'000}};
+  } ranges[] = {{0, bytes.size()}, {1, 100'000}, {4095, 20'000}, {300'001, 16 * 1024}, {bytes.size() - 20'000, 20'000}};
   for (const auto& range : ranges) {
     PrefaultForWriting(bytes.data() + range.start, range.length);
     ASSERT_EQ(bytes, before) << "after " << range.start << " + " << range.length;
   }
 
-  std::string onTheStack = "a short string";
-  PrefaultForWriting(onTheStack.data(), onTheStack.capacity());
-  EXPECT_EQ(onTheStack, "a short string");
+  // Memory on the stack, which shares its first page with the frames around it.
+  std::array<uint8_t, 20'000> onTheStack;
+  for (size_t i = 0; i < onTheStack.size(); ++i) onTheStack[i] = static_cast<uint8_t>(i * 5 + 1);
+  const std::array<uint8_t, 20'000> stackBefore = onTheStack;
+  PrefaultForWriting(onTheStack.data() + 3, onTheStack.size() - 3);
+  EXPECT_EQ(onTheStack, stackBefore);
 }
 
 TEST(Pages, AGrowingListIsMappedAheadWithinItsCapacity) {

@@ -379,8 +379,8 @@ TEST(Smf2MmlImport, TicksBecomeFortyEighthsAsByDivision) {
 
 TEST(Smf2MmlTrack, IndexesOutsideTheListAreHarmless) {
   TMmlTrack track;
-  track.Add(5, TMmlKind::NoteOff);
-  track.Add(2, TMmlKind::Dummy);
+  track.Add<TMmlNoteOff>(5);
+  track.Add<TMmlDummy>(2);
   EXPECT_EQ(nullptr, track.Get(-1));
   EXPECT_EQ(nullptr, track.Get(2));
   track.Delete(-1);
