@@ -100,8 +100,10 @@ class TChild {
   int stdin_ = -1;
 };
 
-int Command(const std::string& command) {
-  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+/// Runs `command` through the shell with its output in `log`; its exit status, -1 when a signal
+/// ended it.
+int Command(const std::string& command, const fs::path& log = "/dev/null") {
+  const int status = std::system((command + " >'" + log.string() + "' 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -194,8 +196,8 @@ TEST_F(CliJackPlay, FluidSynthRecordingSoundsWhileTheSongPlays) {
 
   const auto playStart = Clock::now();
   const std::string cli = (fs::path(BIN_DIR) / "pelorund-cli").string();
-  const int played = Command("'" + cli + "' play '" + song.string() + "' --device " + client + ":midi_00 >'" +
-                             (dir_ / "play.log").string() + "' 2>&1");
+  const int played =
+      Command("'" + cli + "' play '" + song.string() + "' --device " + client + ":midi_00", dir_ / "play.log");
   const double playAt = std::chrono::duration<double>(playStart - recordStart).count();
   ASSERT_EQ(0, played) << Tail(dir_ / "play.log");
   ASSERT_TRUE(recorder.Wait(recordSeconds + 10)) << Tail(dir_ / "jack_rec.log");
