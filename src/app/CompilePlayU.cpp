@@ -164,7 +164,7 @@ void TCompilePlayController::CompileDone() {
     }
     std::error_code ec;
     // A compile that wrote no file must not play an older one left at that name.
-    if (job->Compiler->SmfImage.empty() || !fs::exists(job->Output, ec)) {
+    if (job->Compiler->SmfSize == 0 || !fs::exists(job->Output, ec)) {
       emit StatusChanged(FromCp932(app_texts::kStatusNoSmf));
     } else {
       try {

@@ -71,10 +71,10 @@ int RunCompileCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, cli_texts::kLogLine, pelorund::Cp932ToUtf8(compiler.Log[i]).c_str());
   }
   if (!result.Ok) return kExitCompileError;
-  if (compiler.SmfImage.empty()) {
+  if (compiler.SmfSize == 0) {
     std::fprintf(stderr, cli_texts::kNoEventsNoFile, options.Source.c_str());
   } else if (options.Output != "-") {
-    std::printf("%s: %zu bytes\n", options.Output.c_str(), compiler.SmfImage.size());
+    std::printf("%s: %llu bytes\n", options.Output.c_str(), static_cast<unsigned long long>(compiler.SmfSize));
   }
   return kExitOk;
 }

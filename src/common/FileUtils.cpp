@@ -356,7 +356,11 @@ void WriteFilesTogether(std::span<const TFileWrite> files, TFileKind kind) {
   std::vector<std::unique_ptr<TReplacingFile>> staged;
   for (const TFileWrite& file : files) {
     staged.push_back(std::make_unique<TReplacingFile>(file.File, kind));
-    staged.back()->Write(file.Bytes);
+    if (const auto* bytes = std::get_if<std::string_view>(&file.Content)) {
+      staged.back()->Write(*bytes);
+    } else {
+      std::get<std::function<void(TReplacingFile&)>>(file.Content)(*staged.back());
+    }
   }
   for (const auto& file : staged) file->Finish();
   std::string replaced;

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace pelorund {
@@ -106,10 +108,10 @@ class TReplacingFile {
   bool committed_ = false;
 };
 
-/// One file of WriteFilesTogether.
+/// One file of WriteFilesTogether: its bytes, or what writes them into the file as they are made.
 struct TFileWrite {
   std::filesystem::path File;
-  std::string_view Bytes;
+  std::variant<std::string_view, std::function<void(TReplacingFile&)>> Content;
 };
 
 /// Writes every file or none: all are written to temporary files first and moved into place only

@@ -97,11 +97,25 @@ bool TCompiler::FailOnLimits(TFuncResult& result) {
 }
 
 void TCompiler::Run(TFuncResult& result) {
+  SmfImage.clear();
+  SmfSize = 0;
+  if (!RunCommands(result)) return;
+  SmfImage = Smf.SaveToBytes();
+  SmfSize = SmfImage.size();
+  if (SourceMap != nullptr) SourceMap->Resolve(Smf);
+  LogEnd(result);
+}
+
+void TCompiler::LogEnd(TFuncResult& result) {
+  result.Message = std::string(kLogEnd) + Now();
+  Log.push_back(result.Message);
+}
+
+bool TCompiler::RunCommands(TFuncResult& result) {
   result.Warning = false;
   Cancelled = false;
   bool anyWarning = false;
   Log.clear();
-  SmfImage.clear();
   Log.push_back("[Pelorund] " + Now());
 
   // A source byte gives one or two events: one reservation spares the list's regrowth. Pages of
@@ -124,7 +138,7 @@ void TCompiler::Run(TFuncResult& result) {
       Cancelled = true;
       result.Ok = false;
       result.Message = kMsgCancelled;
-      return;
+      return false;
     }
     // Blanks and comments cost reading but are no commands: both are bounded, with one message.
     if (++commands > MaxCommands || Scanner.BytesRead() > MaxBytesRead) {
@@ -145,7 +159,7 @@ void TCompiler::Run(TFuncResult& result) {
       if (SourceMap != nullptr) SourceMap->Error = TSourceRange{commandStart_, Scanner.Cursor};
       logOmitted();
       LogLine(kLogError, word, result);
-      return;
+      return false;
     }
     if (result.Warning) {
       result.Warning = false;
@@ -168,11 +182,8 @@ void TCompiler::Run(TFuncResult& result) {
 
   logOmitted();
   FinishTracks();
-  SmfImage = Smf.SaveToBytes();
-  if (SourceMap != nullptr) SourceMap->Resolve(Smf);
-  result.Message = std::string(kLogEnd) + Now();
   result.Warning = anyWarning;
-  Log.push_back(result.Message);
+  return true;
 }
 
 void TCompiler::Compile(const std::filesystem::path& smfFile, TFuncResult& result,
@@ -183,13 +194,18 @@ void TCompiler::Compile(const std::filesystem::path& smfFile, TFuncResult& resul
   if (!logFile.empty()) roles.Output(logFile, "log");
   roles.Check();
 
-  Run(result);
+  SmfImage.clear();
+  SmfSize = 0;
+  const bool compiled = RunCommands(result);
+  if (compiled) LogEnd(result);
   std::vector<pelorund::TFileWrite> files;
-  if (!SmfImage.empty())
-    files.push_back({smfFile, std::string_view(reinterpret_cast<const char*>(SmfImage.data()), SmfImage.size())});
+  // The file is made as it is written, never whole in memory.
+  if (compiled && Smf.Count() > 0)
+    files.push_back({smfFile, [this](pelorund::TReplacingFile& file) { SmfSize = Smf.SaveTo(file); }});
   const std::string log = logFile.empty() ? std::string() : LogText();
   if (!logFile.empty()) files.push_back({logFile, log});
   pelorund::WriteFilesTogether(files, pelorund::TFileKind::Generated);  // both or neither
+  if (compiled && SourceMap != nullptr) SourceMap->Resolve(Smf);
 }
 
 std::string TCompiler::LogText() const {

@@ -46,8 +46,9 @@ class TCompiler : public TFuncList {
   /// holds no event). `result.Ok` keeps the caller's value when no command runs.
   void Run(TFuncResult& result);
 
-  /// Run, then write the SMF (only after a successful compile with events) and, when `logFile` is
-  /// not empty, the log: both or neither, each replaced atomically. Throws std::runtime_error,
+  /// Run, but writing the SMF (only after a successful compile with events; its size goes to
+  /// SmfSize, and SmfImage stays empty) and, when `logFile` is not empty, the log: both or
+  /// neither, each replaced atomically. Throws std::runtime_error,
   /// before compiling, when the two are one file or either cannot be written, and after it when
   /// writing fails (nothing replaced then).
   void Compile(const std::filesystem::path& smfFile, TFuncResult& result,
@@ -83,6 +84,8 @@ class TCompiler : public TFuncList {
 
   /// The SMF image of the last successful Run.
   std::vector<uint8_t> SmfImage;
+  /// The size of the SMF the last Run or Compile made; 0 when it made none.
+  uint64_t SmfSize = 0;
 
   /// The local date and time of the log's banner and end lines ("YYYY/MM/DD HH:MM:SS").
   std::function<std::string()> Now;
@@ -154,6 +157,11 @@ class TCompiler : public TFuncList {
     for (int c = 0; c < 256; ++c) upper[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     return upper;
   }();
+  /// Runs the source's commands into Smf and Log, all but the log's end line; false when one
+  /// failed or the run was cancelled.
+  bool RunCommands(TFuncResult& result);
+  /// The log's end line, which is also the message of a successful compile.
+  void LogEnd(TFuncResult& result);
   /// The log line "停止:..." / "注意:..." for the word at the scanner's position.
   void LogLine(std::string_view kind, std::string_view word, TFuncResult& result);
   /// Fails the command when the time or the amount of events left the bounds of a file.

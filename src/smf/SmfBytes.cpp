@@ -65,10 +65,6 @@ void PutBigEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
   for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>((value >> shift) & 0xFF));
 }
 
-void PatchBigEndian32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>((value >> (24 - 8 * i)) & 0xFF);
-}
-
 size_t PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
   uint8_t bytes[4];
   const size_t count = PutVarLenAt(bytes, value);

@@ -74,8 +74,6 @@ uint32_t BigEndianAt(std::span<const uint8_t> data, size_t at, int bytes);
 
 /// Appends the low `bytes` bytes of `value`, most significant first.
 void PutBigEndian(std::vector<uint8_t>& out, uint64_t value, int bytes);
-/// Overwrites four bytes at `at` with `value`, most significant first (a chunk length written last).
-void PatchBigEndian32(std::vector<uint8_t>& out, size_t at, uint32_t value);
 /// Writes the low 28 bits of `value` as a variable-length quantity at `at`, which has room for
 /// four bytes; returns the bytes written (1-4).
 inline size_t PutVarLenAt(uint8_t* at, uint32_t value) {

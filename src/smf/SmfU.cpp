@@ -218,19 +218,20 @@ size_t TSmf::RemoveOverlaps() {
   return count - kept;
 }
 
-void TSmf::WriteTrack(std::vector<uint8_t>& out) const {
-  // The bytes gather in a buffer that stays in the cache and go to `out` a few kilobytes at a
-  // time: `out` is reserved, but never zero-filled ahead of what is written into it.
+uint64_t TSmf::WriteTrack(TSmfSink& sink) const {
+  // The bytes gather in a buffer that stays in the cache and go to the sink a few kilobytes at a
+  // time.
   std::array<uint8_t, 4096> chunk;  // written before it is read: left uninitialised
   uint8_t* at = chunk.data();
   uint8_t* const full = chunk.data() + chunk.size() - 10;  // no room for a delta time and a head
-  size_t prepared = out.size();  // `out` is mapped up to here
+  uint64_t written = 0;
   auto flush = [&] {
-    if (out.size() + chunk.size() > prepared) prepared = pelorund::PrefaultNext(out);
-    out.insert(out.end(), chunk.data(), at);
+    sink.Write(std::span<const uint8_t>(chunk.data(), at));
+    written += static_cast<uint64_t>(at - chunk.data());
     at = chunk.data();
   };
   int64_t last = 0;
+  std::vector<uint8_t> stored;
   for (const TSmfEvent& event : events_) {
     if (at > full) flush();
     at += pelorund::PutVarLenAt(at, VarLenValue(DeltaSince(last, event.Tick)));
@@ -244,9 +245,11 @@ void TSmf::WriteTrack(std::vector<uint8_t>& out) const {
       at = PutEvent(event, at);
       continue;
     }
-    // Stored data may be of any length: the event goes to `out` itself.
+    // Stored data may be of any length: the event goes to the sink by itself.
     flush();
-    WriteEvent(event, out);
+    stored.clear();
+    written += WriteEvent(event, stored);
+    sink.Write(stored);
   }
   if (at > full) flush();
   at += pelorund::PutVarLenAt(at, VarLenValue(DeltaSince(last, EndTick)));
@@ -254,24 +257,20 @@ void TSmf::WriteTrack(std::vector<uint8_t>& out) const {
   *at++ = kMetaEndOfTrack;
   *at++ = 0;
   flush();
+  return written;
 }
 
-std::vector<uint8_t> TSmf::SaveToBytes() {
+uint64_t TSmf::SaveTo(TSmfSink& sink) {
   SortByTick();
-  if (events_.empty()) return {};
+  if (events_.empty()) return 0;
   NoteState = {};
 
   // Header: format 0, one track, the division; then the track chunk with its length patched last.
-  static constexpr uint8_t kHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
-  static constexpr uint8_t kTrackHead[] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
-  std::vector<uint8_t> out;
-  // The bound holds the header and every event; the end of the track takes at most 7 bytes more
-  // (a four-byte delta time and FF 2F 00).
-  out.reserve(SizeBound() + 7);
-  out.insert(out.end(), std::begin(kHeader), std::end(kHeader));
-  pelorund::PutBigEndian(out, static_cast<uint64_t>(TimeBase) & 0xFFFF, 2);
-  out.insert(out.end(), std::begin(kTrackHead), std::end(kTrackHead));
-  const size_t trackStart = out.size();
+  const auto division = static_cast<uint16_t>(TimeBase & 0xFFFF);
+  const uint8_t head[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, static_cast<uint8_t>(division >> 8),
+                          static_cast<uint8_t>(division & 0xFF), 'M', 'T', 'r', 'k', 0, 0, 0, 0};
+  constexpr size_t kTrackStart = sizeof(head);
+  sink.Write(head);
 
   // The second run continues from the states the first left behind. When the first dropped
   // nothing and left every key silent, the second would start where the first did, on the same
@@ -281,10 +280,84 @@ std::vector<uint8_t> TSmf::SaveToBytes() {
     return std::all_of(keys.begin(), keys.end(), [](uint8_t state) { return state == 0; });
   });
   if (dropped > 0 || !allSilent) RemoveOverlaps();
-  WriteTrack(out);
+  const uint64_t length = WriteTrack(sink);
+  std::vector<uint8_t> lengthBytes;
+  pelorund::PutBigEndian(lengthBytes, length, 4);
+  sink.Patch(kTrackStart - 4, lengthBytes);
+  return kTrackStart + length;
+}
 
-  pelorund::PatchBigEndian32(out, trackStart - 4, static_cast<uint32_t>(out.size() - trackStart));
-  return out;
+namespace {
+
+/// The file in memory, its pages mapped ahead of the writes.
+class TBytesSink final : public TSmfSink {
+ public:
+  explicit TBytesSink(size_t bound) { bytes_.reserve(bound); }
+  void Write(std::span<const uint8_t> bytes) override {
+    if (bytes_.size() + bytes.size() > prepared_) prepared_ = pelorund::PrefaultNext(bytes_);
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  void Patch(uint64_t offset, std::span<const uint8_t> bytes) override {
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t prepared_ = 0;  // bytes_ is mapped up to here
+};
+
+/// A file written as it is made, 64 KiB at a time: a write for each of the track's small pieces
+/// would cost more than making them.
+class TFileSink final : public TSmfSink {
+ public:
+  explicit TFileSink(pelorund::TReplacingFile& file) : file_(file) { pending_.reserve(kPiece); }
+  void Write(std::span<const uint8_t> bytes) override {
+    if (pending_.size() + bytes.size() > kPiece) Flush();
+    if (bytes.size() >= kPiece) {
+      file_.Write(AsChars(bytes));
+    } else {
+      pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    }
+  }
+  void Patch(uint64_t offset, std::span<const uint8_t> bytes) override {
+    Flush();
+    file_.WriteAt(offset, AsChars(bytes));
+  }
+  void Flush() {
+    file_.Write(AsChars(pending_));
+    pending_.clear();
+  }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  static std::string_view AsChars(std::span<const uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
+  pelorund::TReplacingFile& file_;
+  std::vector<uint8_t> pending_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> TSmf::SaveToBytes() {
+  // The bound holds the header and every event; the end of the track takes at most 7 bytes more
+  // (a four-byte delta time and FF 2F 00).
+  TBytesSink sink(SizeBound() + 7);
+  SaveTo(sink);
+  return sink.Take();
+}
+
+uint64_t TSmf::SaveTo(pelorund::TReplacingFile& file) {
+  if (!file.Seekable()) {
+    const std::vector<uint8_t> bytes = SaveToBytes();
+    file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return bytes.size();
+  }
+  TFileSink sink(file);
+  const uint64_t size = SaveTo(sink);
+  sink.Flush();
+  return size;
 }
 
 void TSmf::SaveToStream(std::ostream& out) {
@@ -295,11 +368,10 @@ void TSmf::SaveToStream(std::ostream& out) {
 }
 
 bool TSmf::SaveToFile(const std::filesystem::path& fileName) {
-  const std::vector<uint8_t> bytes = SaveToBytes();
-  if (bytes.empty()) return false;
-  pelorund::WriteFileAtomic(
-      fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-      pelorund::TFileKind::Generated);
+  if (events_.empty()) return false;
+  pelorund::TReplacingFile file(fileName, pelorund::TFileKind::Generated);
+  SaveTo(file);
+  file.Commit();
   return true;
 }
 

@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+namespace pelorund {
+class TReplacingFile;
+}
+
 /// The compiler's event list and the writer of the Standard MIDI File (format 0, one track).
 namespace SmfU {
 
@@ -49,6 +53,18 @@ static_assert(sizeof(TSmfEvent) == 16);
 /// Microseconds per quarter note for `bpm` (taken as at least 1), at most 0xFFFFFF: what the
 /// three bytes of a tempo event say.
 int64_t TempoMicroseconds(int bpm);
+
+/// Where a saved file's bytes go: in order, a few kilobytes at a time, and then the track's
+/// length, which is known only at its end, over the bytes that held its place.
+class TSmfSink {
+ public:
+  virtual void Write(std::span<const uint8_t> bytes) = 0;
+  /// Overwrites bytes already written, `offset` bytes from the start.
+  virtual void Patch(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+
+ protected:
+  ~TSmfSink() = default;
+};
 
 class TSmf {
  public:
@@ -113,7 +129,13 @@ class TSmf {
   /// went.
   size_t RemoveOverlaps();
 
-  /// Sorts, cleans overlaps twice and returns the whole file; empty when there is no event.
+  /// Sorts, cleans overlaps twice and hands the whole file to `sink`; returns its size, 0 (and
+  /// nothing handed over) when there is no event.
+  uint64_t SaveTo(TSmfSink& sink);
+  /// SaveTo into `file` as it is made, with no copy of the whole file in memory; a file that
+  /// cannot go back (a pipe, a device) gets it in one piece.
+  uint64_t SaveTo(pelorund::TReplacingFile& file);
+  /// SaveTo, returning the whole file; empty when there is no event.
   std::vector<uint8_t> SaveToBytes();
   /// Writes the file's bytes to the stream (nothing when there is no event).
   void SaveToStream(std::ostream& out);
@@ -122,8 +144,8 @@ class TSmf {
   bool SaveToFile(const std::filesystem::path& fileName);
 
  private:
-  /// Appends the track's events (delta times and all) and its end to `out`.
-  void WriteTrack(std::vector<uint8_t>& out) const;
+  /// Hands the track's events (delta times and all) and its end to `sink`; returns their size.
+  uint64_t WriteTrack(TSmfSink& sink) const;
   /// Writes the event's bytes (never the delta time) at `at`, which has room for them; returns
   /// their end.
   uint8_t* PutEvent(const TSmfEvent& event, uint8_t* at) const;

@@ -286,9 +286,15 @@ TEST_F(CompileFiles, WritesTheSmfAndTheLogFile) {
                   "注意:[Y2,X0]: ｢n｣ : 値が書き換えられました.  999  ->  127\r\n"
                   "終了: 2026/01/02 03:04:05\r\n"),
             Read(dir_ / "CompileLog.txt"));
+  // Written as it is made, the file holds what a compile in memory gives.
   const std::string smf = Read(dir_ / "song.mid");
-  EXPECT_EQ(std::string(compiler.SmfImage.begin(), compiler.SmfImage.end()), smf);
-  EXPECT_EQ("MThd", smf.substr(0, 4));
+  TCompiler inMemory;
+  inMemory.SetSource("n999,4\nc");
+  TFuncResult memoryResult;
+  inMemory.Run(memoryResult);
+  EXPECT_EQ(std::string(inMemory.SmfImage.begin(), inMemory.SmfImage.end()), smf);
+  EXPECT_EQ(smf.size(), compiler.SmfSize);
+  EXPECT_TRUE(compiler.SmfImage.empty());
 }
 
 TEST_F(CompileFiles, FailedOrEmptyCompileLeavesAnOlderSmfUntouched) {

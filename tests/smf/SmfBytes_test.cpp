@@ -50,8 +50,7 @@ TEST(SmfBytes, BigEndianNumbersBothWays) {
   std::vector<uint8_t> out;
   pelorund::PutBigEndian(out, 0x0123, 2);
   pelorund::PutBigEndian(out, 0x07A120, 3);
-  pelorund::PutBigEndian(out, 0, 4);
-  pelorund::PatchBigEndian32(out, 5, 0xDEADBEEF);
+  pelorund::PutBigEndian(out, 0xDEADBEEF, 4);
   EXPECT_EQ((std::vector<uint8_t>{0x01, 0x23, 0x07, 0xA1, 0x20, 0xDE, 0xAD, 0xBE, 0xEF}), out);
 
   TByteReader in{std::span<const uint8_t>(out)};
