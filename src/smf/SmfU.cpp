@@ -311,7 +311,10 @@ class TBytesSink final : public TSmfSink {
 /// would cost more than making them.
 class TFileSink final : public TSmfSink {
  public:
-  explicit TFileSink(pelorund::TReplacingFile& file) : file_(file) { pending_.reserve(kPiece); }
+  explicit TFileSink(pelorund::TReplacingFile& file) : file_(file) {
+    pending_.reserve(kPiece);
+    pelorund::PrefaultNext(pending_);
+  }
   void Write(std::span<const uint8_t> bytes) override {
     if (pending_.size() + bytes.size() > kPiece) Flush();
     if (bytes.size() >= kPiece) {
