@@ -419,6 +419,14 @@ TEST(SmfFile, TracksComeOutByteForByte) {
          s.AddControlChange(20, 0, 7, 2);
        },
        {0x14, 0xB0, 0x07, 0x02, 0x1E, 0xB0, 0x07, 0x01, 0x00, 0xFF, 0x2F, 0x00}},
+      {"notes added out of order overlap once sorted", 48,
+       [](TSmf& s) {
+         s.AddNoteOn(0, 0, 60, 100);
+         s.AddNoteOff(10, 0, 60);
+         s.AddNoteOn(5, 0, 60, 100);  // struck again while the first still sounds
+         s.AddNoteOff(15, 0, 60);
+       },
+       {0x00, 0x90, 0x3C, 0x64, 0x0F, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}},
       {"a key above 127 is not tracked", 48,
        [](TSmf& s) {
          s.AddNoteOn(0, 0, 200, 100);  // would share a slot with channel 1, key 72
