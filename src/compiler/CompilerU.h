@@ -48,9 +48,9 @@ class TCompiler : public TFuncList {
 
   /// Run, but writing the SMF (only after a successful compile with events; its size goes to
   /// SmfSize, and SmfImage stays empty) and, when `logFile` is not empty, the log: both or
-  /// neither, each replaced atomically. Throws std::runtime_error,
-  /// before compiling, when the two are one file or either cannot be written, and after it when
-  /// writing fails (nothing replaced then).
+  /// neither, each replaced atomically. Throws std::runtime_error, before compiling, when the two
+  /// are one file or either cannot be written, and after it when writing fails (nothing replaced
+  /// then).
   void Compile(const std::filesystem::path& smfFile, TFuncResult& result,
                const std::filesystem::path& logFile = {});
 
