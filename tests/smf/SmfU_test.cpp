@@ -500,6 +500,29 @@ TEST_F(SmfSaveFile, ReplacesTheFile) {
   EXPECT_TRUE(SameBytes(kExampleFile, ReadAll(path)));
 }
 
+TEST_F(SmfSaveFile, ALongTrackIsWrittenAsItIsMadeByteForByte) {
+  // The file goes out in pieces as it is made: 120,000 bytes of channel messages with a
+  // system-exclusive message larger than a piece among them, and the track's length last.
+  constexpr int kEvents = 30000;
+  const Bytes body(70000, 0x22);
+  TSmf smf;
+  Bytes expected;
+  for (int tick = 0; tick < kEvents; ++tick) {
+    smf.AddControlChange(tick, 0, 7, tick % 128);
+    expected.insert(expected.end(), {static_cast<uint8_t>(tick == 0 ? 0 : 1), 0xB0, 0x07, static_cast<uint8_t>(tick % 128)});
+    if (tick == kEvents / 2) {
+      smf.AddSysEx(tick, body);
+      expected.insert(expected.end(), {0x00, 0xF0, 0x84, 0xA2, 0x71});  // 70,001 bytes follow
+      expected.insert(expected.end(), body.begin(), body.end());
+      expected.push_back(0xF7);
+    }
+  }
+  expected.insert(expected.end(), {0x00, 0xFF, 0x2F, 0x00});
+  const auto path = dir_ / "long.mid";
+  EXPECT_TRUE(smf.SaveToFile(path));
+  EXPECT_TRUE(SameBytes(SmfImage(48, expected), ReadAll(path)));
+}
+
 TEST_F(SmfSaveFile, NoEventWritesNothing) {
   const auto existing = dir_ / "old.mid";
   const Bytes old = {'o', 'l', 'd', 0x00, 0xFF};
