@@ -7,7 +7,10 @@ Each round runs both, in a new random order. Timed in separate blocks (as hyperf
 the machine's drift between the blocks enters the ratio; taken in turn, both see the same machine,
 and neither always runs right after the other.
 
-Usage: bench/in-turn.py ROUNDS LABEL OURS PEER   (OURS and PEER are command lines)
+Usage: bench/in-turn.py ROUNDS LABEL OURS PEER [OTHER...]   (each a command line)
+
+OTHER commands (another build of ours, say) run in the same rounds; each gets a row of its own
+against the same peer, labelled "LABEL (other 1)" and so on.
 """
 import os
 import random
@@ -18,8 +21,10 @@ import time
 
 
 def main() -> None:
-    rounds, label, ours, peer = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+    rounds, label, ours, peer, others = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
     commands = {"ours": shlex.split(ours), "peer": shlex.split(peer)}
+    for number, other in enumerate(others, 1):
+        commands[f"other {number}"] = shlex.split(other)
     times = {name: [] for name in commands}
     quiet = os.open(os.devnull, os.O_WRONLY)
     silenced = [(os.POSIX_SPAWN_DUP2, quiet, 1), (os.POSIX_SPAWN_DUP2, quiet, 2)]
@@ -34,8 +39,13 @@ def main() -> None:
             times[name].append(time.perf_counter() - start)
             if os.waitstatus_to_exitcode(status) != 0:
                 sys.exit(f"in-turn: '{' '.join(argv)}' failed")
-    ours_ms, peer_ms = (statistics.median(times[name]) * 1000 for name in ("ours", "peer"))
-    print(f"| {label} | {ours_ms:.2f} ms | {peer_ms:.2f} ms | {peer_ms / ours_ms:.2f} |")
+    peer_ms = statistics.median(times["peer"]) * 1000
+    for name in commands:
+        if name == "peer":
+            continue
+        ours_ms = statistics.median(times[name]) * 1000
+        row_label = label if name == "ours" else f"{label} ({name})"
+        print(f"| {row_label} | {ours_ms:.2f} ms | {peer_ms:.2f} ms | {peer_ms / ours_ms:.2f} |")
 
 
 if __name__ == "__main__":
