@@ -15,6 +15,7 @@
 #include "common/Cp932.h"
 #include "common/DocumentEncoding.h"
 #include "common/Format.h"
+#include "common/Pages.h"
 #include "common/TextCodec.h"
 #include "import/Smf2MmlTexts.h"
 #include "import/smf2mmlU.h"
@@ -127,6 +128,7 @@ class TTextWriter {
   /// What the text holds, with what waits here.
   [[nodiscard]] size_t Size() const { return out_.size() + static_cast<size_t>(at_ - bytes_); }
   void Flush() {
+    if (out_.size() + kSize > prepared_) prepared_ = pelorund::PrefaultNext(out_);
     out_.append(bytes_, static_cast<size_t>(at_ - bytes_));
     at_ = bytes_;
   }
@@ -142,6 +144,7 @@ class TTextWriter {
   void PutAfterFlush(std::string_view text);
 
   std::string& out_;
+  size_t prepared_ = 0;  // out_ is mapped up to here
   char bytes_[kSize];
   char* at_ = bytes_;
 };
