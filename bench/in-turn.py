@@ -7,10 +7,15 @@ Each round runs both, in a new random order. Timed in separate blocks (as hyperf
 the machine's drift between the blocks enters the ratio; taken in turn, both see the same machine,
 and neither always runs right after the other.
 
-Usage: bench/in-turn.py ROUNDS LABEL OURS PEER [OTHER...]   (each a command line)
+Usage: bench/in-turn.py [--after-itself] ROUNDS LABEL OURS PEER [OTHER...]   (each a command line)
 
 OTHER commands (another build of ours, say) run in the same rounds; each gets a row of its own
 against the same peer, labelled "LABEL (other 1)" and so on.
+
+--after-itself runs each command twice in a row and times the second run. Work a program leaves
+behind when it ends (a file system writing out a file the program truncated) slows whatever runs
+next: in plain turns a program is charged with part of the other's; after itself, each is charged
+with its own, as in hyperfine's blocks, while the rounds still keep the drift out.
 """
 import os
 import random
@@ -20,8 +25,23 @@ import sys
 import time
 
 
+def run(argv: list, file_actions: list) -> float:
+    """Runs the command to its end; returns the seconds it took."""
+    start = time.perf_counter()
+    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=file_actions)
+    _, status = os.waitpid(pid, 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"in-turn: '{' '.join(argv)}' failed")
+    return seconds
+
+
 def main() -> None:
-    rounds, label, ours, peer, others = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
+    args = sys.argv[1:]
+    after_itself = bool(args) and args[0] == "--after-itself"
+    if after_itself:
+        args = args[1:]
+    rounds, label, ours, peer, others = int(args[0]), args[1], args[2], args[3], args[4:]
     commands = {"ours": shlex.split(ours), "peer": shlex.split(peer)}
     for number, other in enumerate(others, 1):
         commands[f"other {number}"] = shlex.split(other)
@@ -33,12 +53,9 @@ def main() -> None:
         random.shuffle(order)
         for name in order:
             argv = commands[name]
-            start = time.perf_counter()
-            pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=silenced)
-            _, status = os.waitpid(pid, 0)
-            times[name].append(time.perf_counter() - start)
-            if os.waitstatus_to_exitcode(status) != 0:
-                sys.exit(f"in-turn: '{' '.join(argv)}' failed")
+            if after_itself:
+                run(argv, silenced)
+            times[name].append(run(argv, silenced))
     peer_ms = statistics.median(times["peer"]) * 1000
     for name in commands:
         if name == "peer":
