@@ -176,16 +176,11 @@ void TSmf::Clear() {
   inOrder_ = true;
   EndTick = 0;
   NoteState = {};
-  sounding_ = {};
-  soundingKeys_ = 0;
-  struckWhileSounding_ = false;
-  soundingFollowed_ = true;
 }
 
 void TSmf::SortByTick() {
   // Most songs add their events in time order; the list then is sorted already.
   if (inOrder_) return;
-  soundingFollowed_ = false;
   // Stable: a note-off added before a note-on of the same tick must stay in front of it.
   pelorund::StableSortByKey(events_, [](const TSmfEvent& event) { return event.Tick; });
   inOrder_ = true;
@@ -279,15 +274,12 @@ uint64_t TSmf::SaveTo(TSmfSink& sink) {
 
   // The second run continues from the states the first left behind. When the first dropped
   // nothing and left every key silent, the second would start where the first did, on the same
-  // list: it would drop nothing either, so it is spared. Most songs are known to be such a list
-  // from their adding alone, and are spared the first run too.
-  if (!soundingFollowed_ || struckWhileSounding_ || soundingKeys_ != 0) {
-    const size_t dropped = RemoveOverlaps();
-    const bool allSilent = std::all_of(NoteState.begin(), NoteState.end(), [](const auto& keys) {
-      return std::all_of(keys.begin(), keys.end(), [](uint8_t state) { return state == 0; });
-    });
-    if (dropped > 0 || !allSilent) RemoveOverlaps();
-  }
+  // list: it would drop nothing either, so it is spared.
+  const size_t dropped = RemoveOverlaps();
+  const bool allSilent = std::all_of(NoteState.begin(), NoteState.end(), [](const auto& keys) {
+    return std::all_of(keys.begin(), keys.end(), [](uint8_t state) { return state == 0; });
+  });
+  if (dropped > 0 || !allSilent) RemoveOverlaps();
   const uint64_t length = WriteTrack(sink);
   std::vector<uint8_t> lengthBytes;
   pelorund::PutBigEndian(lengthBytes, length, 4);

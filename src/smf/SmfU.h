@@ -82,22 +82,11 @@ class TSmf {
   int32_t AddNoteOn(int64_t tick, int channel, int note, int velocity) {
     const int32_t serial = serials_++;
     Append({tick, serial, ChannelStatus(0x90, channel), Low8(note), Low8(velocity), TEventKind::NoteOn}, 7);
-    if (Low8(note) < 128) {
-      bool& sounding = sounding_[channel & 0x0F][Low8(note)];
-      struckWhileSounding_ |= sounding;
-      soundingKeys_ += sounding ? 0 : 1;
-      sounding = true;
-    }
     return serial;
   }
   /// A note-off of `note`, velocity 0.
   void AddNoteOff(int64_t tick, int channel, int note) {
     Append({tick, 0, ChannelStatus(0x80, channel), Low8(note), 0, TEventKind::NoteOff}, 7);
-    if (Low8(note) < 128) {
-      bool& sounding = sounding_[channel & 0x0F][Low8(note)];
-      soundingKeys_ -= sounding ? 1 : 0;
-      sounding = false;
-    }
   }
   /// A control change.
   void AddControlChange(int64_t tick, int channel, int controller, int value);
@@ -195,13 +184,6 @@ class TSmf {
   // here (EndTick is the callers' to move): then the list needs no sort.
   int64_t latestTick_ = INT64_MIN;
   bool inOrder_ = true;
-  // The keys as a RemoveOverlaps run would find them, followed as notes are added; true to the
-  // list while no sort has moved an event. With no key struck while it sounds and none left
-  // sounding, that run would change nothing, and saving spares it.
-  std::array<std::array<bool, 128>, 16> sounding_{};
-  int soundingKeys_ = 0;
-  bool struckWhileSounding_ = false;
-  bool soundingFollowed_ = true;
 };
 
 }  // namespace SmfU
