@@ -445,26 +445,31 @@ TEST(SmfFile, TracksComeOutByteForByte) {
   }
 }
 
-TEST(SmfFile, ALongTrackKeepsEveryByteWithLongDataAmongIt) {
-  // Many times the writer's few kilobytes: channel messages, then a tempo and a system-exclusive
-  // message of 5,000 bytes in the middle, a pitch bend at the end.
-  constexpr int kEvents = 3000;
-  const Bytes body(5000, 0x11);
-  TSmf smf;
+// Many times the writer's few kilobytes: channel messages at every tick, a tempo and a
+// system-exclusive message of `body` in the middle, a pitch bend at the end. `bodyLength` is the
+// message's length (the body and F7) as the file writes it. Returns the track's expected bytes.
+Bytes AddLongTrack(TSmf& smf, int events, const Bytes& body, const Bytes& bodyLength) {
   Bytes expected;
-  for (int tick = 0; tick < kEvents; ++tick) {
+  for (int tick = 0; tick < events; ++tick) {
     smf.AddControlChange(tick, 0, 7, tick % 128);
     expected.insert(expected.end(), {static_cast<uint8_t>(tick == 0 ? 0 : 1), 0xB0, 0x07, static_cast<uint8_t>(tick % 128)});
-    if (tick == kEvents / 2) {
+    if (tick == events / 2) {
       smf.AddTempo(tick, 120);
       smf.AddSysEx(tick, body);
-      expected.insert(expected.end(), {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xF0, 0xA7, 0x09});  // 5001 bytes
+      expected.insert(expected.end(), {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xF0});
+      expected.insert(expected.end(), bodyLength.begin(), bodyLength.end());
       expected.insert(expected.end(), body.begin(), body.end());
       expected.push_back(0xF7);
     }
   }
-  smf.AddPitchBend(kEvents - 1, 0, 8192);
+  smf.AddPitchBend(events - 1, 0, 8192);
   expected.insert(expected.end(), {0x00, 0xE0, 0x00, 0x40, 0x00, 0xFF, 0x2F, 0x00});
+  return expected;
+}
+
+TEST(SmfFile, ALongTrackKeepsEveryByteWithLongDataAmongIt) {
+  TSmf smf;
+  const Bytes expected = AddLongTrack(smf, 3000, Bytes(5000, 0x11), {0xA7, 0x09});  // 5,001 bytes
   EXPECT_TRUE(SameBytes(SmfImage(48, expected), smf.SaveToBytes()));
 }
 
@@ -501,23 +506,10 @@ TEST_F(SmfSaveFile, ReplacesTheFile) {
 }
 
 TEST_F(SmfSaveFile, ALongTrackIsWrittenAsItIsMadeByteForByte) {
-  // The file goes out in pieces as it is made: 120,000 bytes of channel messages with a
-  // system-exclusive message larger than a piece among them, and the track's length last.
-  constexpr int kEvents = 30000;
-  const Bytes body(70000, 0x22);
+  // The file goes out in pieces as it is made, with a message larger than a piece among them, and
+  // the track's length last.
   TSmf smf;
-  Bytes expected;
-  for (int tick = 0; tick < kEvents; ++tick) {
-    smf.AddControlChange(tick, 0, 7, tick % 128);
-    expected.insert(expected.end(), {static_cast<uint8_t>(tick == 0 ? 0 : 1), 0xB0, 0x07, static_cast<uint8_t>(tick % 128)});
-    if (tick == kEvents / 2) {
-      smf.AddSysEx(tick, body);
-      expected.insert(expected.end(), {0x00, 0xF0, 0x84, 0xA2, 0x71});  // 70,001 bytes follow
-      expected.insert(expected.end(), body.begin(), body.end());
-      expected.push_back(0xF7);
-    }
-  }
-  expected.insert(expected.end(), {0x00, 0xFF, 0x2F, 0x00});
+  const Bytes expected = AddLongTrack(smf, 30000, Bytes(70000, 0x22), {0x84, 0xA2, 0x71});  // 70,001 bytes
   const auto path = dir_ / "long.mid";
   EXPECT_TRUE(smf.SaveToFile(path));
   EXPECT_TRUE(SameBytes(SmfImage(48, expected), ReadAll(path)));
