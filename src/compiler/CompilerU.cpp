@@ -97,8 +97,6 @@ bool TCompiler::FailOnLimits(TFuncResult& result) {
 }
 
 void TCompiler::Run(TFuncResult& result) {
-  SmfImage.clear();
-  SmfSize = 0;
   if (!RunCommands(result)) return;
   SmfImage = Smf.SaveToBytes();
   SmfSize = SmfImage.size();
@@ -116,6 +114,8 @@ bool TCompiler::RunCommands(TFuncResult& result) {
   Cancelled = false;
   bool anyWarning = false;
   Log.clear();
+  SmfImage.clear();
+  SmfSize = 0;
   Log.push_back("[Pelorund] " + Now());
 
   // A source byte gives one or two events: one reservation spares the list's regrowth. Pages of
@@ -194,8 +194,6 @@ void TCompiler::Compile(const std::filesystem::path& smfFile, TFuncResult& resul
   if (!logFile.empty()) roles.Output(logFile, "log");
   roles.Check();
 
-  SmfImage.clear();
-  SmfSize = 0;
   const bool compiled = RunCommands(result);
   if (compiled) LogEnd(result);
   std::vector<pelorund::TFileWrite> files;

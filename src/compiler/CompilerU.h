@@ -157,8 +157,8 @@ class TCompiler : public TFuncList {
     for (int c = 0; c < 256; ++c) upper[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     return upper;
   }();
-  /// Runs the source's commands into Smf and Log, all but the log's end line; false when one
-  /// failed or the run was cancelled.
+  /// Runs the source's commands into Smf and Log (the last run's log and SMF cleared), all but the
+  /// log's end line; false when one failed or the run was cancelled.
   bool RunCommands(TFuncResult& result);
   /// The log's end line, which is also the message of a successful compile.
   void LogEnd(TFuncResult& result);
