@@ -215,29 +215,31 @@ void AppendVelocityCommand(TTextWriter& out, TMmlTextState& state, int velocity)
 }
 
 /// A note-on's text: its velocity and octave changes, its name, length and gate.
-void AppendNoteOn(TTextWriter& out, TMmlNoteOn& note, TMmlTextState& state) {
+void AppendNoteOn(TTextWriter& out, const TMmlEvent& note, TMmlTextState& state) {
   state.LastNoteGap = note.Gap;
-  note.Octave = note.Note / 12;
-  note.PitchClass = static_cast<uint8_t>(note.Note % 12);
+  const int key = note.Data1;
+  const int velocity = note.Data2;
+  const int32_t duration = note.Value;
+  const int octave = key / 12;
   const bool drums = state.CurTrack == kDrumChannel;
 
-  if (!state.DirectVelocity && !drums) AppendVelocityCommand(out, state, note.Velocity);
-  if (note.Octave != state.CurOctave) {
-    const bool up = note.Octave > state.CurOctave;
-    for (int step = std::abs(note.Octave - state.CurOctave); step > 0; --step)
+  if (!state.DirectVelocity && !drums) AppendVelocityCommand(out, state, velocity);
+  if (octave != state.CurOctave) {
+    const bool up = octave > state.CurOctave;
+    for (int step = std::abs(octave - state.CurOctave); step > 0; --step)
       out.Put(up != state.ReverseOctave ? '>' : '<');
-    state.CurOctave = note.Octave;
+    state.CurOctave = octave;
   }
-  out.Put(kShortNoteNames[note.PitchClass]);
+  out.Put(kShortNoteNames[static_cast<size_t>(key % 12)]);
   AppendLength(out, note.Gap, false);
-  const bool gate = !drums && note.Duration + state.GateDiff != note.Gap;
+  const bool gate = !drums && duration + state.GateDiff != note.Gap;
   if (gate || state.DirectVelocity || drums) {
     out.Put(',');
-    AppendLength(out, note.Duration, true);
+    AppendLength(out, duration, true);
   }
   if (state.DirectVelocity || drums) {
     out.Put(',');
-    out.PutNumber(note.Velocity);
+    out.PutNumber(velocity);
   }
 }
 
@@ -264,8 +266,8 @@ std::string MetaTextCp932(std::string_view bytes, bool& whole) {
 /// byte at the end would swallow the closing quote (a blank follows it), a quote outside a comment
 /// would end the text (written as an apostrophe), and a brace inside a comment would open or close
 /// the comment (written as a parenthesis).
-std::string QuotedText(const std::string& original, bool inComment) {
-  std::string text = original;
+std::string QuotedText(std::string_view original, bool inComment) {
+  std::string text(original);
   std::erase(text, '\0');
   std::string out;
   out.reserve(text.size() + 1);
@@ -367,74 +369,82 @@ std::string TMmlTextState::BendCommand(int bend) {
   return RelativeText('y', before, bend).append(kCrLf);
 }
 
-// --- ToMml of the event classes ---
+// --- ToMml ---
 
-std::string TMmlDummy::ToMml(TMmlTextState&) { return RestText(Gap); }
+namespace {
 
-std::string TMmlNoteOff::ToMml(TMmlTextState&) { return RestText(Gap); }
-
-std::string TMmlKeyPressure::ToMml(TMmlTextState&) { return RestText(Gap); }
-
-std::string TMmlChannelPressure::ToMml(TMmlTextState&) { return RestText(Gap); }
-
-std::string TMmlControlChange::ToMml(TMmlTextState& state) {
+/// A controller without a command of its own: "y" with its number and value, and its name.
+std::string ControlChangeText(const TMmlEvent& event, const TMmlTextState& state) {
+  const uint8_t controller = event.Data1;
   // Bank select and the low bytes of controllers 0 to 19 are not written.
-  if (Controller == 0 || (Controller >= 32 && Controller <= 51)) return RestText(Gap);
-  std::string text = pelorund::Format(texts::kControlChangeFormat, Controller, Value);
-  text += state.ControlNames.ReadString(texts::kControlNamesSection, std::to_string(Controller));
-  return text + RestLine(Gap);
+  if (controller == 0 || (controller >= 32 && controller <= 51)) return RestText(event.Gap);
+  std::string text = pelorund::Format(texts::kControlChangeFormat, controller, event.Data2);
+  text += state.ControlNames.ReadString(texts::kControlNamesSection, std::to_string(controller));
+  return text + RestLine(event.Gap);
 }
 
-std::string TMmlCCMod::ToMml(TMmlTextState&) { return WithRest("m" + std::to_string(Value), Gap); }
-
-std::string TMmlCCVol::ToMml(TMmlTextState& state) { return WithRest(state.VolumeCommand(Value), Gap); }
-
-std::string TMmlCCPan::ToMml(TMmlTextState& state) { return WithRest(state.PanCommand(Value), Gap); }
-
-std::string TMmlCCExp::ToMml(TMmlTextState& state) { return WithRest(state.ExpressionCommand(Value), Gap); }
-
-std::string TMmlProgramChange::ToMml(TMmlTextState&) {
-  return WithRest("@" + std::to_string(Program + 1), Gap);
-}
-
-std::string TMmlPitchBend::ToMml(TMmlTextState& state) {
-  return WithRest(state.BendCommand(BendHigh * 128 + BendLow - 8192), Gap);
-}
-
-std::string TMmlTempo::ToMml(TMmlTextState&) { return WithRest("t" + std::to_string(Bpm), Gap); }
-
-std::string TMmlMeta::ToMml(TMmlTextState&) {
+std::string MetaText(std::string_view bytes, uint8_t metaType) {
+  if (bytes.empty() || metaType < 1 || metaType > 7) return {};
+  const texts::TMetaQuote& quote = texts::kMetaQuotes[metaType - 1];
+  bool whole = true;
+  const std::string cp932 = MetaTextCp932(bytes, whole);
+  // A text that lost characters on the way is kept for the reader in a comment; the song does
+  // not carry it as if it were the file's.
+  const bool braced = quote.Open.front() == '{';
+  const std::string quoted = QuotedText(cp932, braced || !whole);
   std::string text;
-  if (Length > 0 && MetaType >= 1 && MetaType <= 7) {
-    const texts::TMetaQuote& quote = texts::kMetaQuotes[MetaType - 1];
-    bool whole = true;
-    const std::string cp932 = MetaTextCp932(Text, whole);
-    // A text that lost characters on the way is kept for the reader in a comment; the song does
-    // not carry it as if it were the file's.
-    const bool braced = quote.Open.front() == '{';
-    const std::string quoted = QuotedText(cp932, braced || !whole);
-    if (!quoted.empty()) {
-      if (!braced && !whole) text += '{';
-      text.append(quote.Open).append(quoted).append(quote.Close);
-      if (!braced && !whole) text += '}';
-    }
+  if (!quoted.empty()) {
+    if (!braced && !whole) text += '{';
+    text.append(quote.Open).append(quoted).append(quote.Close);
+    if (!braced && !whole) text += '}';
   }
-  return WithRest(std::move(text), Gap);
+  return text;
 }
 
-std::string TMmlExclucive::ToMml(TMmlTextState&) {
+std::string ExclusiveText(std::string_view data) {
   std::string text(texts::kExclusiveOpen);
   // The closing F7 of the file is written by the fixed end; any other last byte is data.
-  size_t count = Data.size();
-  if (count > 0 && static_cast<uint8_t>(Data.back()) == 0xF7) --count;
-  for (size_t i = 0; i < count; ++i)
-    text += pelorund::Format(texts::kExclusiveByteFormat, static_cast<uint8_t>(Data[i]));
+  if (!data.empty() && static_cast<uint8_t>(data.back()) == 0xF7) data.remove_suffix(1);
+  for (const char byte : data)
+    text += pelorund::Format(texts::kExclusiveByteFormat, static_cast<uint8_t>(byte));
   text += texts::kExclusiveClose;
-  return text + RestLine(Gap);
+  return text;
 }
 
-std::string TMmlNoteOn::ToMml(TMmlTextState& state) {
-  return TextOf([&](TTextWriter& out) { AppendNoteOn(out, *this, state); });
+}  // namespace
+
+std::string ToMml(const TMmlTrack& track, const TMmlEvent& event, TMmlTextState& state) {
+  const int32_t gap = event.Gap;
+  switch (event.Kind) {
+    case TMmlKind::Dummy:
+    case TMmlKind::NoteOff:
+    case TMmlKind::KeyPressure:
+    case TMmlKind::ChannelPressure:
+      return RestText(gap);
+    case TMmlKind::NoteOn:
+      return TextOf([&](TTextWriter& out) { AppendNoteOn(out, event, state); });
+    case TMmlKind::ControlChange:
+      return ControlChangeText(event, state);
+    case TMmlKind::CCMod:
+      return WithRest("m" + std::to_string(event.Data2), gap);
+    case TMmlKind::CCVol:
+      return WithRest(state.VolumeCommand(event.Data2), gap);
+    case TMmlKind::CCPan:
+      return WithRest(state.PanCommand(event.Data2), gap);
+    case TMmlKind::CCExp:
+      return WithRest(state.ExpressionCommand(event.Data2), gap);
+    case TMmlKind::ProgramChange:
+      return WithRest("@" + std::to_string(event.Data1 + 1), gap);
+    case TMmlKind::PitchBend:
+      return WithRest(state.BendCommand(event.Data2 * 128 + event.Data1 - 8192), gap);
+    case TMmlKind::Tempo:
+      return WithRest("t" + std::to_string(event.Value), gap);
+    case TMmlKind::Meta:
+      return WithRest(MetaText(track.Bytes(event), event.Data1), gap);
+    case TMmlKind::Exclucive:
+      return ExclusiveText(track.Bytes(event)) + RestLine(gap);
+  }
+  return {};
 }
 
 // --- MakeMml ---
@@ -448,9 +458,9 @@ std::string Line(std::string_view text) { return std::string(text) + std::string
 /// The most frequent step-minus-duration of the block's notes within 0..192, the smallest on a tie.
 int64_t ComputeGateDiff(const TMmlTrack& track) {
   std::array<int, kWholeNote + 1> counts{};
-  for (const auto& event : track.Events) {
-    if (event->Kind != TMmlKind::NoteOn) continue;
-    const int64_t diff = event->Gap - static_cast<const TMmlNoteOn&>(*event).Duration;
+  for (const TMmlEvent& event : track.Events) {
+    if (event.Kind != TMmlKind::NoteOn) continue;
+    const int64_t diff = event.Gap - event.Value;
     if (diff >= 0 && diff <= kWholeNote) ++counts[static_cast<size_t>(diff)];
   }
   int64_t best = 0;
@@ -461,7 +471,7 @@ int64_t ComputeGateDiff(const TMmlTrack& track) {
 
 }  // namespace
 
-std::string MakeMml(TSmf2Mml& converter) {
+std::string MakeMml(const TSmf2Mml& converter) {
   if (converter.Exact) return MakeExactMml(converter);
   TMmlTextState state(converter);
   std::string mml;
@@ -486,7 +496,7 @@ std::string MakeMml(TSmf2Mml& converter) {
   mml += kCrLf;
 
   for (int i = 0; i < static_cast<int>(converter.Tracks.size()); ++i) {
-    TMmlTrack& track = converter.Tracks[static_cast<size_t>(i)];
+    const TMmlTrack& track = converter.Tracks[static_cast<size_t>(i)];
     state.Reset(i);
     mml += kCrLf;
     mml += Ruler('-');
@@ -498,11 +508,11 @@ std::string MakeMml(TSmf2Mml& converter) {
     mml += Line(std::string(texts::kBlockDefaults) + std::to_string(state.GateDiff));
 
     TTextWriter out(mml);
-    for (const auto& event : track.Events) {
-      switch (event->Kind) {
+    for (const TMmlEvent& event : track.Events) {
+      switch (event.Kind) {
         // What a file is mostly made of is written straight into the text.
         case TMmlKind::NoteOn:
-          AppendNoteOn(out, static_cast<TMmlNoteOn&>(*event), state);
+          AppendNoteOn(out, event, state);
           // The next note sounds at the same tick: a chord on one line.
           if (state.LastNoteGap == 0) {
             out.Put(' ');
@@ -514,13 +524,13 @@ std::string MakeMml(TSmf2Mml& converter) {
         case TMmlKind::Dummy:
         case TMmlKind::KeyPressure:
         case TMmlKind::ChannelPressure:
-          if (event->Gap >= 1) {  // their text is the rest up to the next event
-            AppendRest(out, event->Gap);
+          if (event.Gap >= 1) {  // their text is the rest up to the next event
+            AppendRest(out, event.Gap);
             out.Put(kShortCrLf);
           }
           break;
         default: {
-          const std::string piece = event->ToMml(state);
+          const std::string piece = ToMml(track, event, state);
           out.Put(piece);
           if (!piece.empty() && piece != kCrLf) out.Put(kShortCrLf);
         }

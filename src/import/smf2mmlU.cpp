@@ -10,6 +10,7 @@
 #include "common/DocumentEncoding.h"
 #include "common/FileUtils.h"
 #include "common/Format.h"
+#include "common/Pages.h"
 #include "common/StableSort.h"
 #include "import/Smf2MmlTexts.h"
 
@@ -23,19 +24,19 @@ constexpr size_t kMaxTextBytes = 255;  // what a meta event's Text keeps
 // and F7 included.
 constexpr size_t kMaxExclusiveBytes = 252;  // after F0, the closing F7 included
 
-// A control change; the controllers MML has commands of its own get classes of their own.
-TMmlControlChange* AddControlChange(TMmlTrack& track, int64_t time, uint8_t controller) {
+// The kind of a control change: the controllers MML has commands of its own for have kinds of their own.
+TMmlKind ControlKind(uint8_t controller) {
   switch (controller) {
     case 1:
-      return track.Add<TMmlCCMod>(time);
+      return TMmlKind::CCMod;
     case 7:
-      return track.Add<TMmlCCVol>(time);
+      return TMmlKind::CCVol;
     case 10:
-      return track.Add<TMmlCCPan>(time);
+      return TMmlKind::CCPan;
     case 11:
-      return track.Add<TMmlCCExp>(time);
+      return TMmlKind::CCExp;
     default:
-      return track.Add<TMmlControlChange>(time);
+      return TMmlKind::ControlChange;
   }
 }
 
@@ -55,38 +56,55 @@ std::string PrintableTag(std::string_view tag) {
 
 // --- TMmlTrack ---
 
-TMmlEvent* TMmlTrack::Get(int index) const {
+const TMmlEvent* TMmlTrack::Get(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  return Events[static_cast<size_t>(index)];
+  return &Events[static_cast<size_t>(index)];
 }
 
-void TMmlTrack::Grow() { Events.reserve(std::max<size_t>(64, Events.capacity() * 2)); }
+void TMmlTrack::Prepare() {
+  if (Events.size() == Events.capacity()) {
+    // The larger list is mapped before the events are copied in: page by page, the copy would
+    // take a fault a page.
+    std::vector<TMmlEvent> larger;
+    larger.reserve(std::max<size_t>(64, Events.capacity() * 2));
+    pelorund::PrefaultForWriting(larger.data(), Events.size() * sizeof(TMmlEvent));
+    larger.insert(larger.end(), Events.begin(), Events.end());
+    Events.swap(larger);
+  }
+  prepared_ = pelorund::PrefaultNext(Events);
+}
+
+TMmlEvent& TMmlTrack::AddWithBytes(TMmlKind kind, int64_t time, uint8_t data1, std::string_view bytes) {
+  bytes = bytes.substr(0, 255);
+  // The store grows by at most 255 bytes an event, each read from a file that fits 32 bits.
+  TMmlEvent& event = Add(kind, time, data1, static_cast<uint8_t>(bytes.size()));
+  event.Value = static_cast<int32_t>(store_.size());
+  store_ += bytes;
+  return event;
+}
+
+std::string_view TMmlTrack::Bytes(const TMmlEvent& event) const {
+  if (event.Kind != TMmlKind::Meta && event.Kind != TMmlKind::Exclucive) return {};
+  return std::string_view(store_).substr(static_cast<size_t>(event.Value), event.Data2);
+}
 
 void TMmlTrack::Delete(int index) {
   if (index < 0 || index >= Count()) return;
-  Events[static_cast<size_t>(index)]->~TMmlEvent();
   Events.erase(Events.begin() + index);
 }
 
 void TMmlTrack::DeleteAll(TMmlKind kind) {
-  // Their memory stays in the arena until Clear.
-  std::erase_if(Events, [kind](TMmlEvent* event) {
-    if (event->Kind != kind) return false;
-    event->~TMmlEvent();
-    return true;
-  });
+  std::erase_if(Events, [kind](const TMmlEvent& event) { return event.Kind == kind; });
 }
 
 void TMmlTrack::Clear() {
-  if (ownersOfMemory_)
-    for (TMmlEvent* event : Events) event->~TMmlEvent();
-  ownersOfMemory_ = false;
   Events.clear();
-  arena_.Release();
+  store_.clear();
+  prepared_ = 0;
 }
 
 void TMmlTrack::SortByTime() {
-  pelorund::StableSortByKey(Events, [](const TMmlEvent* event) { return event->Time; });
+  pelorund::StableSortByKey(Events, [](const TMmlEvent& event) { return event.Time; });
 }
 
 // --- TSmf2Mml ---
@@ -164,56 +182,49 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
       case 0x80:
       case 0x90: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
-        TMmlNoteOn* on = nullptr;
-        if ((status & 0xF0) == 0x90 && b > 0) {
-          on = track.Add<TMmlNoteOn>(time);
-          on->Note = a;
-          on->Velocity = b;
+        const bool on = (status & 0xF0) == 0x90 && b > 0;
+        if (sounding_.empty()) {
+          track.Add(on ? TMmlKind::NoteOn : TMmlKind::NoteOff, time, a, b);
+          break;
         }
-        if (!sounding_.empty()) {
-          // The event ends the key's sounding note; a note-off has no other use and is not kept.
-          // Until its end is known, a sounding note's Duration holds its start in 48ths.
-          TMmlNoteOn*& sounding = SoundingNote(status & 0x0F, a, chunkNumber);
-          if (sounding) sounding->Duration = now48() - sounding->Duration;
-          if (on) on->Duration = now48();
-          sounding = on;
-        } else if (!on) {
-          auto* off = track.Add<TMmlNoteOff>(time);
-          off->Note = a;
-          off->Velocity = b;
+        // The event ends the key's sounding note; a note-off has no other use and is not kept.
+        // Until its end is known, a sounding note's duration holds its start in 48ths.
+        uint32_t& sounding = SoundingNote(status & 0x0F, a, chunkNumber);
+        if (sounding != 0) {
+          TMmlEvent& note = track.Events[sounding - 1];
+          note.Value = now48() - note.Value;
+        }
+        sounding = 0;
+        if (on) {
+          track.Add(TMmlKind::NoteOn, time, a, b).Value = now48();
+          sounding = static_cast<uint32_t>(track.Events.size());
         }
         break;
       }
       case 0xA0: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
-        auto* pressure = track.Add<TMmlKeyPressure>(time);
-        pressure->Note = a;
-        pressure->Pressure = b;
+        track.Add(TMmlKind::KeyPressure, time, a, b);
         break;
       }
       case 0xB0: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
-        TMmlControlChange* control = AddControlChange(track, time, a);
-        control->Controller = a;
-        control->Value = b;
+        track.Add(ControlKind(a), time, a, b);
         break;
       }
       case 0xC0: {
         if (!in.ReadByte(a)) return false;
-        track.Add<TMmlProgramChange>(time)->Program = a;
+        track.Add(TMmlKind::ProgramChange, time, a);
         break;
       }
       case 0xD0: {
         if (!in.ReadByte(a)) return false;
-        track.Add<TMmlChannelPressure>(time)->Pressure = a;
+        track.Add(TMmlKind::ChannelPressure, time, a);
         break;
       }
       case 0xE0: {
         if (!in.ReadByte(a) || !in.ReadByte(b)) return false;
         if (!WriteBend) break;  // read, and left out
-        auto* bend = track.Add<TMmlPitchBend>(time);
-        bend->BendLow = a;
-        bend->BendHigh = b;
+        track.Add(TMmlKind::PitchBend, time, a, b);
         break;
       }
       case 0xF0: {
@@ -234,24 +245,22 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
               pelorund::Format(texts::kProblemBrokenExclusive, static_cast<long long>(time), chunkNumber));
           break;
         }
-        auto* exclusive = track.Add<TMmlExclucive>(time);
-        exclusive->Data = data;
-        exclusive->Length = static_cast<int>(data.size());
+        track.AddWithBytes(TMmlKind::Exclucive, time, 0, data);
         break;
       }
       case 0xF1:
       case 0xF3:
         if (!in.Skip(1)) return false;
-        track.Add<TMmlDummy>(time);
+        track.Add(TMmlKind::Dummy, time);
         break;
       case 0xF2:
         if (!in.Skip(2)) return false;
-        track.Add<TMmlDummy>(time);
+        track.Add(TMmlKind::Dummy, time);
         break;
       case 0xF7: {
         uint32_t length = 0;
         if (!in.ReadVarLen(length) || !in.Skip(length)) return false;
-        track.Add<TMmlDummy>(time);
+        track.Add(TMmlKind::Dummy, time);
         break;
       }
       case 0xFF: {
@@ -263,7 +272,7 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
           // A tempo needs its three bytes; a tempo of 0 microseconds has no meaning.
           const uint32_t micros = length >= 3 ? pelorund::BigEndianAt(AsBytes(data), 0, 3) : 0;
           if (micros > 0) {
-            Tracks[0].Add<TMmlTempo>(time)->Bpm = static_cast<int>(60000000 / micros);
+            Tracks[0].Add(TMmlKind::Tempo, time).Value = static_cast<int32_t>(60000000 / micros);
           }
           break;
         }
@@ -271,14 +280,11 @@ bool TSmf2Mml::ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNu
           AddProblem(pelorund::Format(texts::kProblemLongMeta, type, length, static_cast<long long>(time),
                                       chunkNumber));
         }
-        auto* meta = track.Add<TMmlMeta>(time);
-        meta->MetaType = type;
-        meta->Text = data.substr(0, kMaxTextBytes);
-        meta->Length = static_cast<int>(meta->Text.size());
+        track.AddWithBytes(TMmlKind::Meta, time, type, data.substr(0, kMaxTextBytes));
         break;
       }
       default:  // F4, F5, F6, F8 to FE
-        track.Add<TMmlDummy>(time);
+        track.Add(TMmlKind::Dummy, time);
         break;
     }
     ++EventsRead;
@@ -297,7 +303,7 @@ bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNote
   ClearWhatWasRead();
   sounding_.assign(matchNoteOffs ? Tracks.size() : 0, {});
   notesShared_ = false;
-  for (TMmlTrack& track : Tracks) track.Add<TMmlDummy>(0);
+  for (TMmlTrack& track : Tracks) track.Add(TMmlKind::Dummy, 0);
 
   // Reading goes on at byte 14 whatever length the header declares.
   size_t pos = 14;
@@ -331,12 +337,16 @@ bool TSmf2Mml::ReadChunks(std::string_view bytes, int trackCount, bool matchNote
     pos = end;  // the next chunk is read from its declared place
   }
 
-  for (TMmlTrack& track : Tracks) track.Add<TMmlDummy>(EndTime);
+  for (TMmlTrack& track : Tracks) track.Add(TMmlKind::Dummy, EndTime);
   // What still sounds lasts to the end of the song.
   const int64_t songEnd = EndTime48();
-  for (const TSoundingNotes& notes : sounding_)
-    for (TMmlNoteOn* on : notes.ByKey)
-      if (on) on->Duration = static_cast<int32_t>(songEnd - on->Duration);
+  for (size_t channel = 0; channel < sounding_.size(); ++channel) {
+    for (const uint32_t place : sounding_[channel].ByKey) {
+      if (place == 0) continue;
+      TMmlEvent& note = Tracks[channel].Events[place - 1];
+      note.Value = static_cast<int32_t>(songEnd - note.Value);
+    }
+  }
   sounding_.clear();
   return true;
 }
@@ -379,12 +389,12 @@ void TSmf2Mml::RescaleTo48() {
     // Events come in runs of one time: converted once for each new time.
     int64_t from = -1;
     int64_t to = 0;
-    for (auto& event : track.Events) {
-      if (event->Time != from) {
-        from = event->Time;
+    for (TMmlEvent& event : track.Events) {
+      if (event.Time != from) {
+        from = event.Time;
         to = to48(from);
       }
-      event->Time = to;
+      event.Time = to;
     }
   }
 }
@@ -396,15 +406,12 @@ void TSmf2Mml::ComputeDurations() {
   for (TMmlTrack& track : Tracks) {
     std::array<int64_t, 256> next{};
     next.fill(songEnd);
-    for (auto it = track.Events.rbegin(); it != track.Events.rend(); ++it) {
-      TMmlEvent& event = **it;
-      if (event.Kind == TMmlKind::NoteOn) {
-        auto& on = static_cast<TMmlNoteOn&>(event);
-        on.Duration = static_cast<int32_t>(next[on.Note] - on.Time);
-        next[on.Note] = on.Time;
-      } else if (event.Kind == TMmlKind::NoteOff) {
-        const auto& off = static_cast<const TMmlNoteOff&>(event);
-        next[off.Note] = off.Time;
+    for (auto event = track.Events.rbegin(); event != track.Events.rend(); ++event) {
+      if (event->Kind == TMmlKind::NoteOn) {
+        event->Value = static_cast<int32_t>(next[event->Data1] - event->Time);
+        next[event->Data1] = event->Time;
+      } else if (event->Kind == TMmlKind::NoteOff) {
+        next[event->Data1] = event->Time;
       }
     }
     track.DeleteAll(TMmlKind::NoteOff);
@@ -414,42 +421,38 @@ void TSmf2Mml::ComputeDurations() {
 void TSmf2Mml::ComputeGaps() {
   for (TMmlTrack& track : Tracks)
     for (size_t i = 0; i + 1 < track.Events.size(); ++i)
-      track.Events[i]->Gap = static_cast<int32_t>(track.Events[i + 1]->Time - track.Events[i]->Time);
+      track.Events[i].Gap = static_cast<int32_t>(track.Events[i + 1].Time - track.Events[i].Time);
 }
 
 void TSmf2Mml::InsertRests() {
   struct TRest {
     size_t After;    // the note-on it follows
     int32_t Length;  // up to the next event
-    TMmlEvent* Event = nullptr;
   };
   std::vector<TRest> rests;
   for (TMmlTrack& track : Tracks) {
-    std::vector<TMmlEvent*>& events = track.Events;
+    std::vector<TMmlEvent>& events = track.Events;
     const size_t count = events.size();
     rests.clear();
     rests.reserve(count);  // a rest at most per event: room once, no regrowth and copies
     for (size_t i = 0; i < count; ++i) {
-      const TMmlEvent& event = *events[i];
+      const TMmlEvent& event = events[i];
       if (event.Kind != TMmlKind::NoteOn) continue;
-      const int32_t silence = event.Gap - static_cast<const TMmlNoteOn&>(event).Duration;
+      const int32_t silence = event.Gap - event.Value;
       if (silence >= 12) rests.push_back({i, silence / 12 * 12});
     }
-    events.reserve(count + rests.size());  // the list grows once
-    for (TRest& rest : rests) {
-      TMmlEvent& note = *events[rest.After];
-      note.Gap -= rest.Length;
-      rest.Event = track.Add<TMmlNoteOff>(note.Time + note.Gap);
-      rest.Event->Gap = rest.Length;
-    }
+    if (rests.empty()) continue;
     // A rest starts no earlier than its note-on and at least 12 ticks before the next event, so
-    // in time order it stands right after its note-on. The rests are moved there, from the back,
-    // and the list stays in order.
+    // in time order it stands right after its note-on. The list grows once, and its events move
+    // back from the end, each rest going in behind its note as it is reached.
+    events.resize(count + rests.size());
     size_t to = events.size();
     size_t from = count;
     for (auto rest = rests.rbegin(); rest != rests.rend(); ++rest) {
       while (from > rest->After + 1) events[--to] = events[--from];
-      events[--to] = rest->Event;
+      TMmlEvent& note = events[rest->After];  // not moved yet: it is below `from`
+      note.Gap -= rest->Length;
+      events[--to] = {note.Time + note.Gap, rest->Length, 0, TMmlKind::NoteOff, 0, 0};
     }
   }
 }

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/Arena.h"
 #include "common/IniFile.h"
 #include "import/ExactSong.h"
 #include "smf/SmfBytes.h"
@@ -28,7 +27,9 @@ class ESmf2Mml : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// The class of an event; every kind test names one exact class.
+/// What an event is: the message it was read from. Dummy stands for the start and end markers
+/// and for the system messages the text has no command for; NoteOff also for the rests InsertRests
+/// adds. Controllers 1, 7, 10 and 11 have commands of their own, and kinds of their own.
 enum class TMmlKind : uint8_t {
   Dummy,
   NoteOn,
@@ -47,25 +48,36 @@ enum class TMmlKind : uint8_t {
   Tempo,
 };
 
-class TMmlTextState;
-
-/// One timed event of a channel.
-class TMmlEvent {
- public:
-  explicit TMmlEvent(TMmlKind kind) : Kind(kind) {}
-  virtual ~TMmlEvent() = default;
-  /// Whether the class holds members that own memory (a string): only then must the track run
-  /// its destructor. Every class that adds such a member says so.
-  static constexpr bool kOwnsMemory = false;
-  /// The event's MML text (possibly empty or holding CR LF); may update the generation state.
-  virtual std::string ToMml(TMmlTextState& state) = 0;
-
+/// One timed event of a channel, a plain value of 24 bytes: a track keeps its events in one array
+/// and sorts and rewrites them in place. What the data fields hold follows the kind:
+///
+/// | kind                 | Data1            | Data2                   | Value                       |
+/// |----------------------|------------------|-------------------------|-----------------------------|
+/// | NoteOn               | key              | velocity                | duration (see below)        |
+/// | NoteOff, KeyPressure | key              | velocity, pressure      |                             |
+/// | ControlChange, CC... | controller       | value                   |                             |
+/// | ProgramChange        | program          |                         |                             |
+/// | ChannelPressure      | pressure         |                         |                             |
+/// | PitchBend            | low 7 bits       | high 7 bits             |                             |
+/// | Meta                 | meta type        | length of its text      | where its text is (store)   |
+/// | Exclucive            |                  | length of its data      | where its data is (store)   |
+/// | Tempo                |                  |                         | beats per minute            |
+///
+/// A note's duration is in ticks, up to the next note-on or note-off of the key. A meta event
+/// keeps at most 255 bytes of its text; a system-exclusive message keeps the bytes after F0, the
+/// closing F7 included. TMmlTrack::Bytes gives either.
+struct TMmlEvent {
   int64_t Time = 0;  // file ticks until RescaleTo48, then 48 per quarter note
-  // Spans of a song fit 32 bits, for the reader keeps times below 2^31: an event then takes 24
-  // bytes and a note 32, which counts at hundreds of thousands of events.
-  int32_t Gap = 0;  // ticks to the next event of the track; 0 for the last
-  TMmlKind Kind;    // the event's own class
+  // Spans of a song fit 32 bits, for the reader keeps times below 2^31 (in 48ths).
+  int32_t Gap = 0;    // ticks to the next event of the track; 0 for the last
+  int32_t Value = 0;  // see the table
+  TMmlKind Kind = TMmlKind::Dummy;
+  uint8_t Data1 = 0;
+  uint8_t Data2 = 0;
 };
+static_assert(sizeof(TMmlEvent) == 24);
+
+class TMmlTextState;
 
 /// File ticks to 48 ticks per quarter note, truncated: ticks * 48 / timeBase for the times of a
 /// song (0 to 2^31 ticks once converted; a division of 1 to 32767). A 64-bit division is the
@@ -89,169 +101,42 @@ class TTicksTo48 {
   double scale_;
 };
 
-/// Start and end markers; system-common and real-time statuses.
-class TMmlDummy : public TMmlEvent {
- public:
-  TMmlDummy() : TMmlEvent(TMmlKind::Dummy) {}
-  std::string ToMml(TMmlTextState& state) override;
-};
-
-class TMmlNoteOn : public TMmlEvent {
- public:
-  TMmlNoteOn() : TMmlEvent(TMmlKind::NoteOn) {}
-  std::string ToMml(TMmlTextState& state) override;
-  // The small fields first, packed after the base's: 32 bytes a note, not 40.
-  uint8_t Note = 0;
-  uint8_t Velocity = 0;
-  uint8_t PitchClass = 0;
-  int Octave = 0;
-  int32_t Duration = 0;  // ticks until the next note-on or note-off of the key
-};
-
-/// A note-off of the file (where the reader could not match it at once; gone after
-/// ComputeDurations) or a rest inserted by InsertRests.
-class TMmlNoteOff : public TMmlEvent {
- public:
-  TMmlNoteOff() : TMmlEvent(TMmlKind::NoteOff) {}
-  std::string ToMml(TMmlTextState& state) override;
-  uint8_t Note = 0;
-  uint8_t Velocity = 0;
-};
-
-class TMmlKeyPressure : public TMmlEvent {
- public:
-  TMmlKeyPressure() : TMmlEvent(TMmlKind::KeyPressure) {}
-  std::string ToMml(TMmlTextState& state) override;
-  uint8_t Note = 0;
-  uint8_t Pressure = 0;
-};
-
-/// Any controller but 1, 7, 10 and 11, which have classes of their own.
-class TMmlControlChange : public TMmlEvent {
- public:
-  explicit TMmlControlChange(TMmlKind kind = TMmlKind::ControlChange) : TMmlEvent(kind) {}
-  std::string ToMml(TMmlTextState& state) override;
-  uint8_t Controller = 0;
-  uint8_t Value = 0;
-};
-
-class TMmlCCMod : public TMmlControlChange {
- public:
-  TMmlCCMod() : TMmlControlChange(TMmlKind::CCMod) {}
-  std::string ToMml(TMmlTextState& state) override;
-};
-
-class TMmlCCVol : public TMmlControlChange {
- public:
-  TMmlCCVol() : TMmlControlChange(TMmlKind::CCVol) {}
-  std::string ToMml(TMmlTextState& state) override;
-};
-
-class TMmlCCPan : public TMmlControlChange {
- public:
-  TMmlCCPan() : TMmlControlChange(TMmlKind::CCPan) {}
-  std::string ToMml(TMmlTextState& state) override;
-};
-
-class TMmlCCExp : public TMmlControlChange {
- public:
-  TMmlCCExp() : TMmlControlChange(TMmlKind::CCExp) {}
-  std::string ToMml(TMmlTextState& state) override;
-};
-
-class TMmlProgramChange : public TMmlEvent {
- public:
-  TMmlProgramChange() : TMmlEvent(TMmlKind::ProgramChange) {}
-  std::string ToMml(TMmlTextState& state) override;
-  uint8_t Program = 0;
-};
-
-class TMmlChannelPressure : public TMmlEvent {
- public:
-  TMmlChannelPressure() : TMmlEvent(TMmlKind::ChannelPressure) {}
-  std::string ToMml(TMmlTextState& state) override;
-  uint8_t Pressure = 0;
-};
-
-class TMmlPitchBend : public TMmlEvent {
- public:
-  TMmlPitchBend() : TMmlEvent(TMmlKind::PitchBend) {}
-  std::string ToMml(TMmlTextState& state) override;
-  uint8_t BendHigh = 0;
-  uint8_t BendLow = 0;
-};
-
-/// A meta event other than tempo; Text holds at most 255 bytes.
-class TMmlMeta : public TMmlEvent {
- public:
-  TMmlMeta() : TMmlEvent(TMmlKind::Meta) {}
-  std::string ToMml(TMmlTextState& state) override;
-  static constexpr bool kOwnsMemory = true;
-  uint8_t MetaType = 0;
-  std::string Text;
-  int Length = 0;  // bytes in Text
-};
-
-/// A system-exclusive message (F0); Data holds the bytes after F0, the closing F7 included.
-class TMmlExclucive : public TMmlEvent {
- public:
-  TMmlExclucive() : TMmlEvent(TMmlKind::Exclucive) {}
-  std::string ToMml(TMmlTextState& state) override;
-  static constexpr bool kOwnsMemory = true;
-  std::string Data;
-  int Length = 0;  // bytes in Data
-};
-
-class TMmlTempo : public TMmlEvent {
- public:
-  TMmlTempo() : TMmlEvent(TMmlKind::Tempo) {}
-  std::string ToMml(TMmlTextState& state) override;
-  int Bpm = 0;  // beats per minute, 60000000 div the microseconds per quarter note
-};
-
-/// The time-ordered events of one MIDI channel; owns them.
+/// The time-ordered events of one MIDI channel, and the bytes of its meta and exclusive events.
 class TMmlTrack {
  public:
-  TMmlTrack() = default;
-  ~TMmlTrack() { Clear(); }
-  TMmlTrack(const TMmlTrack&) = delete;
-  TMmlTrack& operator=(const TMmlTrack&) = delete;
-
   /// Number of events.
   [[nodiscard]] int Count() const { return static_cast<int>(Events.size()); }
   /// The event at `index`, or nullptr for an index outside the list.
-  [[nodiscard]] TMmlEvent* Get(int index) const;
-  /// Creates an event of class T at `time`, appends it and returns it.
-  template <class T>
-  T* Add(int64_t time) {
-    // Room first, so a failed allocation leaves no event outside the list.
-    if (Events.size() == Events.capacity()) Grow();
-    T* event = arena_.Make<T>();
-    event->Time = time;
-    Events.push_back(event);
-    if constexpr (T::kOwnsMemory) ownersOfMemory_ = true;
-    return event;
+  [[nodiscard]] const TMmlEvent* Get(int index) const;
+  /// Appends an event of `kind` at `time` and returns it; the reference holds until the next Add.
+  TMmlEvent& Add(TMmlKind kind, int64_t time, uint8_t data1 = 0, uint8_t data2 = 0) {
+    // Growing the list and mapping its next pages are rare and kept out of line, so that adding
+    // an event stays a few instructions where the reader calls it.
+    if (Events.size() >= prepared_) [[unlikely]] Prepare();
+    Events.push_back({time, 0, 0, kind, data1, data2});
+    return Events.back();
   }
-  /// Destroys and removes the event at `index`; an index outside the list does nothing.
+  /// Appends a meta or exclusive event whose bytes, at most 255 of them, go to the store.
+  TMmlEvent& AddWithBytes(TMmlKind kind, int64_t time, uint8_t data1, std::string_view bytes);
+  /// The stored bytes of a meta or exclusive event; empty for any other.
+  [[nodiscard]] std::string_view Bytes(const TMmlEvent& event) const;
+  /// Removes the event at `index`; an index outside the list does nothing.
   void Delete(int index);
-  /// Destroys and removes every event of `kind`, keeping the order of the others.
+  /// Removes every event of `kind`, keeping the order of the others.
   void DeleteAll(TMmlKind kind);
-  /// Destroys every event and frees their memory.
+  /// Removes every event and the stored bytes.
   void Clear();
   /// Stable sort on Time: events of equal time keep their order of insertion.
   void SortByTime();
 
-  /// The events, built in the track's arena; Delete, DeleteAll and Clear destroy them.
-  std::vector<TMmlEvent*> Events;
+  std::vector<TMmlEvent> Events;
 
  private:
-  /// Doubles the room of Events; out of line, so that Add stays small enough to be inlined.
-  void Grow();
+  /// Makes room for the next events: doubles the list when it is full and maps the pages ahead.
+  void Prepare();
 
-  pelorund::TArena arena_;
-  // Whether an event that owns memory was added since Clear: the others' destructors do nothing,
-  // and running them for tens of thousands of notes is not free.
-  bool ownersOfMemory_ = false;
+  std::string store_;    // the bytes of meta and exclusive events, one after another
+  size_t prepared_ = 0;  // Events has room, its pages mapped, below this size
 };
 
 /// One import: reads an SMF into sixteen per-channel event lists. Create one per import, set the
@@ -317,8 +202,10 @@ class TSmf2Mml {
   void AddProblem(std::string text);
   /// The channels' notes while the chunks are read (see ReadChunks).
   struct TSoundingNotes {
-    int Chunk = 0;                            // the chunk that gave the channel its notes; 0: none yet
-    std::array<TMmlNoteOn*, 256> ByKey = {};  // the note-on of each key still waiting for its end
+    int Chunk = 0;  // the chunk that gave the channel its notes; 0: none yet
+    // Where the note-on of each key still waiting for its end is in the channel's list, counted
+    // from 1; 0 for none. An index, since the list moves as it grows.
+    std::array<uint32_t, 256> ByKey = {};
   };
 
   /// Reads the track chunks of `bytes` after the header into the sixteen lists, between their
@@ -328,9 +215,10 @@ class TSmf2Mml {
   bool ReadChunks(std::string_view bytes, int trackCount, bool matchNoteOffs);
   /// Reads the events of one track chunk up to `end`; false when the data ran out.
   bool ReadTrackChunk(pelorund::TByteReader& in, size_t end, int chunkNumber);
-  /// While note-offs are matched: where the note of `key` sounding on `channel` is kept. A note
-  /// event from another chunk than the channel's earlier ones sets notesShared_.
-  TMmlNoteOn*& SoundingNote(int channel, uint8_t key, int chunkNumber) {
+  /// While note-offs are matched: the place of the note of `key` sounding on `channel` (see
+  /// TSoundingNotes). A note event from another chunk than the channel's earlier ones sets
+  /// notesShared_.
+  uint32_t& SoundingNote(int channel, uint8_t key, int chunkNumber) {
     TSoundingNotes& notes = sounding_[static_cast<size_t>(channel)];
     if (notes.Chunk != chunkNumber) {
       if (notes.Chunk != 0) notesShared_ = true;
@@ -391,9 +279,13 @@ class TMmlTextState {
   [[nodiscard]] int CombinedVolume() const { return (CurVolume + 1) * (CurExpression + 1) / 128 - 1; }
 };
 
+/// The MML text of one event of `track`, which holds it (possibly empty or holding CR LF); may
+/// update the generation state.
+std::string ToMml(const TMmlTrack& track, const TMmlEvent& event, TMmlTextState& state);
+
 /// The MML text of an imported converter (code page 932, CR LF); throws ESmf2Mml when it would
 /// exceed the converter's MaxTextSize.
-std::string MakeMml(TSmf2Mml& converter);
+std::string MakeMml(const TSmf2Mml& converter);
 /// MakeMml of an exact import.
 std::string MakeExactMml(const TSmf2Mml& converter);
 

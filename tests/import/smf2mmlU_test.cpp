@@ -22,22 +22,18 @@ using smf_bytes::Header;
 using smf_bytes::Hex;
 using smf_bytes::SmfOfHex;
 
-/// One event as "time kind fields gap": "0 on 60 100 dur 36 gap 36", "36 rest gap 60".
-std::string Describe(const TMmlEvent& event) {
+/// One event of `track` as "time kind fields gap": "0 on 60 100 dur 36 gap 36", "36 rest gap 60".
+std::string Describe(const TMmlTrack& track, const TMmlEvent& event) {
   std::string text = std::to_string(event.Time) + " ";
-  auto control = [](const TMmlEvent& e) -> const TMmlControlChange& {
-    return static_cast<const TMmlControlChange&>(e);
-  };
+  const std::string data1 = std::to_string(event.Data1);
+  const std::string data2 = std::to_string(event.Data2);
   switch (event.Kind) {
     case TMmlKind::Dummy:
       text += "marker";
       break;
-    case TMmlKind::NoteOn: {
-      const auto& on = static_cast<const TMmlNoteOn&>(event);
-      text += "on " + std::to_string(on.Note) + " " + std::to_string(on.Velocity) + " dur " +
-              std::to_string(on.Duration);
+    case TMmlKind::NoteOn:
+      text += "on " + data1 + " " + data2 + " dur " + std::to_string(event.Value);
       break;
-    }
     case TMmlKind::NoteOff:
       text += "rest";
       break;
@@ -45,41 +41,37 @@ std::string Describe(const TMmlEvent& event) {
       text += "keypressure";
       break;
     case TMmlKind::ControlChange:
-      text += "cc " + std::to_string(control(event).Controller) + " " + std::to_string(control(event).Value);
+      text += "cc " + data1 + " " + data2;
       break;
     case TMmlKind::CCMod:
-      text += "mod " + std::to_string(control(event).Value);
+      text += "mod " + data2;
       break;
     case TMmlKind::CCVol:
-      text += "vol " + std::to_string(control(event).Value);
+      text += "vol " + data2;
       break;
     case TMmlKind::CCPan:
-      text += "pan " + std::to_string(control(event).Value);
+      text += "pan " + data2;
       break;
     case TMmlKind::CCExp:
-      text += "exp " + std::to_string(control(event).Value);
+      text += "exp " + data2;
       break;
     case TMmlKind::ProgramChange:
-      text += "program " + std::to_string(static_cast<const TMmlProgramChange&>(event).Program);
+      text += "program " + data1;
       break;
     case TMmlKind::ChannelPressure:
       text += "pressure";
       break;
-    case TMmlKind::PitchBend: {
-      const auto& bend = static_cast<const TMmlPitchBend&>(event);
-      text += "bend " + std::to_string(bend.BendHigh) + " " + std::to_string(bend.BendLow);
+    case TMmlKind::PitchBend:
+      text += "bend " + data2 + " " + data1;
       break;
-    }
-    case TMmlKind::Meta: {
-      const auto& meta = static_cast<const TMmlMeta&>(event);
-      text += "meta " + std::to_string(meta.MetaType) + " '" + meta.Text + "'";
+    case TMmlKind::Meta:
+      text += "meta " + data1 + " '" + std::string(track.Bytes(event)) + "'";
       break;
-    }
     case TMmlKind::Exclucive:
-      text += "sysex " + std::to_string(static_cast<const TMmlExclucive&>(event).Length) + " bytes";
+      text += "sysex " + std::to_string(track.Bytes(event).size()) + " bytes";
       break;
     case TMmlKind::Tempo:
-      text += "tempo " + std::to_string(static_cast<const TMmlTempo&>(event).Bpm);
+      text += "tempo " + std::to_string(event.Value);
       break;
   }
   return text + " gap " + std::to_string(event.Gap);
@@ -87,7 +79,7 @@ std::string Describe(const TMmlEvent& event) {
 
 std::vector<std::string> Lines(const TMmlTrack& track) {
   std::vector<std::string> lines;
-  for (const auto& event : track.Events) lines.push_back(Describe(*event));
+  for (const TMmlEvent& event : track.Events) lines.push_back(Describe(track, event));
   return lines;
 }
 
@@ -379,8 +371,8 @@ TEST(Smf2MmlImport, TicksBecomeFortyEighthsAsByDivision) {
 
 TEST(Smf2MmlTrack, IndexesOutsideTheListAreHarmless) {
   TMmlTrack track;
-  track.Add<TMmlNoteOff>(5);
-  track.Add<TMmlDummy>(2);
+  track.Add(TMmlKind::NoteOff, 5);
+  track.Add(TMmlKind::Dummy, 2);
   EXPECT_EQ(nullptr, track.Get(-1));
   EXPECT_EQ(nullptr, track.Get(2));
   track.Delete(-1);

@@ -54,7 +54,7 @@ size_t ImportedNotes(const fs::path& file) {
   converter.Import(file);
   size_t notes = 0;
   for (const smf2mmlU::TMmlTrack& track : converter.Tracks)
-    for (const auto& event : track.Events) notes += event->Kind == smf2mmlU::TMmlKind::NoteOn ? 1 : 0;
+    for (const auto& event : track.Events) notes += event.Kind == smf2mmlU::TMmlKind::NoteOn ? 1 : 0;
   return notes;
 }
 
