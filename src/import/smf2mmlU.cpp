@@ -24,7 +24,7 @@ constexpr size_t kMaxTextBytes = 255;  // what a meta event's Text keeps
 // and F7 included.
 constexpr size_t kMaxExclusiveBytes = 252;  // after F0, the closing F7 included
 
-// The kind of a control change: the controllers MML has commands of its own for have kinds of their own.
+// The kind of a control change: controllers with commands of their own have kinds of their own.
 TMmlKind ControlKind(uint8_t controller) {
   switch (controller) {
     case 1:
