@@ -373,7 +373,7 @@ std::string TMmlTextState::BendCommand(int bend) {
 
 namespace {
 
-/// A controller without a command of its own: "y" with its number and value, and its name.
+/// A controller without a command of its own: its number and value, and its name in a comment.
 std::string ControlChangeText(const TMmlEvent& event, const TMmlTextState& state) {
   const uint8_t controller = event.Data1;
   // Bank select and the low bytes of controllers 0 to 19 are not written.

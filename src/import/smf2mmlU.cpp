@@ -61,7 +61,7 @@ const TMmlEvent* TMmlTrack::Get(int index) const {
   return &Events[static_cast<size_t>(index)];
 }
 
-void TMmlTrack::Prepare() {
+TMmlEvent& TMmlTrack::AddPreparing(const TMmlEvent& event) {
   if (Events.size() == Events.capacity()) {
     // The larger list is mapped before the events are copied in: page by page, the copy would
     // take a fault a page.
@@ -72,6 +72,8 @@ void TMmlTrack::Prepare() {
     Events.swap(larger);
   }
   prepared_ = pelorund::PrefaultNext(Events);
+  Events.push_back(event);
+  return Events.back();
 }
 
 TMmlEvent& TMmlTrack::AddWithBytes(TMmlKind kind, int64_t time, uint8_t data1, std::string_view bytes) {
