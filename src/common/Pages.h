@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace pelorund {
 
@@ -26,6 +27,22 @@ size_t PrefaultNext(List& list) {
   const size_t end = std::min(list.capacity(), size + kPrefaultStep / sizeof(Item));
   PrefaultForWriting(list.data() + size, (end - size) * sizeof(Item));
   return end;
+}
+
+/// For a vector filled by push_back: when it is full, moves it into one twice as large (and of at
+/// least `smallest` items) whose pages are mapped before the move, which would otherwise fault a
+/// page at a time; then maps ahead as PrefaultNext. Returns the size below which the list has room
+/// and mapped pages.
+template <class List>
+size_t PrepareForAppending(List& list, size_t smallest) {
+  if (list.size() == list.capacity()) {
+    List larger;
+    larger.reserve(std::max(smallest, list.capacity() * 2));
+    PrefaultForWriting(larger.data(), list.size() * sizeof(typename List::value_type));
+    larger.insert(larger.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    list.swap(larger);
+  }
+  return PrefaultNext(list);
 }
 
 }  // namespace pelorund

@@ -62,16 +62,7 @@ const TMmlEvent* TMmlTrack::Get(int index) const {
 }
 
 TMmlEvent& TMmlTrack::AddPreparing(const TMmlEvent& event) {
-  if (Events.size() == Events.capacity()) {
-    // The larger list is mapped before the events are copied in: page by page, the copy would
-    // take a fault a page.
-    std::vector<TMmlEvent> larger;
-    larger.reserve(std::max<size_t>(64, Events.capacity() * 2));
-    pelorund::PrefaultForWriting(larger.data(), Events.size() * sizeof(TMmlEvent));
-    larger.insert(larger.end(), Events.begin(), Events.end());
-    Events.swap(larger);
-  }
-  prepared_ = pelorund::PrefaultNext(Events);
+  prepared_ = pelorund::PrepareForAppending(Events, 64);
   Events.push_back(event);
   return Events.back();
 }

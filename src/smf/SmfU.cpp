@@ -79,8 +79,7 @@ std::span<const uint8_t> TSmf::Data(const TSmfEvent& event) const {
 }
 
 void TSmf::AppendPreparing(TSmfEvent event, unsigned bytes) {
-  if (events_.size() == events_.capacity()) events_.reserve(std::max<size_t>(16, events_.capacity() * 2));
-  preparedEnd_ = pelorund::PrefaultNext(events_);
+  preparedEnd_ = pelorund::PrepareForAppending(events_, 16);
   events_.push_back(event);
   Tally(event, bytes);
 }

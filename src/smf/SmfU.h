@@ -155,7 +155,7 @@ class TSmf {
   void Append(TSmfEvent event, unsigned bytes = 10) {
     // Growing the list and mapping its next pages are rare and kept out of line, so that adding a
     // note stays a few instructions where it is called. The capacity test also tells the compiler
-    // that push_back cannot grow the list: without its growth path, Append is small enough to inline.
+    // that push_back cannot grow the list here, which leaves out its growth path.
     if (events_.size() == events_.capacity() || events_.size() == preparedEnd_) [[unlikely]]
       return AppendPreparing(event, bytes);
     events_.push_back(event);

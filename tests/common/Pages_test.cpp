@@ -46,5 +46,19 @@ TEST(Pages, AGrowingListIsMappedAheadWithinItsCapacity) {
   EXPECT_EQ(PrefaultNext(list), list.size());
 }
 
+TEST(Pages, AFullListGrowsWithItsItemsKept) {
+  std::vector<uint64_t> list;
+  for (uint64_t i = 0; i < 50'000; ++i) {
+    if (list.size() == list.capacity()) {
+      const size_t room = PrepareForAppending(list, 16);
+      ASSERT_GT(room, list.size());
+      ASSERT_LE(room, list.capacity());
+      ASSERT_GE(list.capacity(), 16u);
+    }
+    list.push_back(i * 3);
+  }
+  for (uint64_t i = 0; i < list.size(); ++i) ASSERT_EQ(i * 3, list[i]) << i;
+}
+
 }  // namespace
 }  // namespace pelorund
